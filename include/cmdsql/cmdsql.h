@@ -1,0 +1,88 @@
+/*
+ * cmdsql: the library's whole boundary, ten exported functions.
+ *
+ * A host loads the library (dlopen on Linux, LoadLibraryA on Windows) and finds each export by
+ * its GBK-encoded name, given below as a byte-string constant, then calls it through the
+ * matching function-pointer type.  All texts are zero-terminated GBK byte strings; a null text
+ * pointer is taken as the empty text.  Handles are the signed 32-bit numbers issued by the
+ * host's MySQL support component; 0 means none.
+ *
+ * Text and byte results stay owned by the library until the next call of the same export (or
+ * until the library is unloaded); the host must not free or change them.  No export throws or
+ * aborts: every failure is a documented result (the empty text, 0, or a null pointer).
+ *
+ * The library is single-threaded by contract: make one call at a time, and never call back into
+ * the library from inside a routine that a Call statement runs.
+ */
+#ifndef CMDSQL_CMDSQL_H_
+#define CMDSQL_CMDSQL_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32) && defined(__i386__)
+#define CMDSQL_STDCALL __stdcall
+#elif defined(_WIN32) && defined(_M_IX86)
+#define CMDSQL_STDCALL __stdcall
+#else
+#define CMDSQL_STDCALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Ordinal 1, "DLL_读照片处理": reads a BLOB column (a photo).  Returns a pointer to the bytes, with
+ * the 32-bit integers 1 and the byte count stored in the eight bytes just before it; writes the
+ * count through `length` when the photo was read.  Null when the command selected no BLOB. */
+#define CMDSQL_EXPORT_READ_PHOTO "DLL_\xb6\xc1\xd5\xd5\xc6\xac\xb4\xa6\xc0\xed"
+typedef const char*(CMDSQL_STDCALL* cmdsql_read_photo_fn)(const char* command, int32_t connection,
+                                                          int32_t* length);
+
+/* Ordinal 2, "DLL_更新命令处理": runs the Update statements of a command.  1 when there were Update
+ * statements and none that ran failed, else 0. */
+#define CMDSQL_EXPORT_UPDATE "DLL_\xb8\xfc\xd0\xc2\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
+typedef int32_t(CMDSQL_STDCALL* cmdsql_update_fn)(int32_t connection, const char* command,
+                                                  const char* value);
+
+/* Ordinal 3, "DLL_加入变量值": replaces the variable values with the pieces of `values` split at
+ * ","; returns their number. */
+#define CMDSQL_EXPORT_SET_VARIABLES "DLL_\xbc\xd3\xc8\xeb\xb1\xe4\xc1\xbf\xd6\xb5"
+typedef int32_t(CMDSQL_STDCALL* cmdsql_set_variables_fn)(const char* values);
+
+/* Ordinal 4, "DLL_取当前记录": makes `record_set` the current record.  0 (and no change) for 0. */
+#define CMDSQL_EXPORT_SET_RECORD "DLL_\xc8\xa1\xb5\xb1\xc7\xb0\xbc\xc7\xc2\xbc"
+typedef int32_t(CMDSQL_STDCALL* cmdsql_set_record_fn)(int32_t record_set);
+
+/* Ordinal 5, "DLL_销毁窗口": destroys the dictionary window when it is loaded. */
+#define CMDSQL_EXPORT_DESTROY_WINDOW "DLL_\xcf\xfa\xbb\xd9\xb4\xb0\xbf\xda"
+typedef void(CMDSQL_STDCALL* cmdsql_destroy_window_fn)(void);
+
+/* Ordinal 6, "DLL_写入命令处理": collects the Insert statements of a command in the insert buffer.
+ * 1 when the command had Insert statements, else 0.  Nothing is written to the database yet. */
+#define CMDSQL_EXPORT_WRITE "DLL_\xd0\xb4\xc8\xeb\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
+typedef int32_t(CMDSQL_STDCALL* cmdsql_write_fn)(int32_t connection, const char* command,
+                                                 const char* value);
+
+/* Ordinal 7, "DLL_载入窗口": loads the dictionary window when it is not loaded. */
+#define CMDSQL_EXPORT_LOAD_WINDOW "DLL_\xd4\xd8\xc8\xeb\xb4\xb0\xbf\xda"
+typedef void(CMDSQL_STDCALL* cmdsql_load_window_fn)(void);
+
+/* Ordinal 8, "DLL_执行DLL命令处理": runs the Call statements of a command; returns the text of the
+ * last routine called (null when that routine returned null). */
+#define CMDSQL_EXPORT_CALL "DLL_\xd6\xb4\xd0\xd0\x44\x4c\x4c\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
+typedef const char*(CMDSQL_STDCALL* cmdsql_call_fn)(int32_t connection, const char* command);
+
+/* Ordinal 9, "DLL_执行插入语句": executes the insert buffer, one INSERT per table, and empties it.
+ * 1 when no statement failed, else 0. */
+#define CMDSQL_EXPORT_EXECUTE_INSERTS "DLL_\xd6\xb4\xd0\xd0\xb2\xe5\xc8\xeb\xd3\xef\xbe\xe4"
+typedef int32_t(CMDSQL_STDCALL* cmdsql_execute_inserts_fn)(int32_t connection);
+
+/* Ordinal 10, "DLL_执行读命令处理": evaluates a read command to a text. */
+#define CMDSQL_EXPORT_READ "DLL_\xd6\xb4\xd0\xd0\xb6\xc1\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
+typedef const char*(CMDSQL_STDCALL* cmdsql_read_fn)(const char* command, int32_t connection);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CMDSQL_CMDSQL_H_ */

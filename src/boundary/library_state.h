@@ -1,0 +1,74 @@
+// The one process-wide state of the library.
+//
+// Every export reads and writes this one record; nothing is held per caller, per connection or
+// per thread, and there is no lock: the host makes one call at a time.  The record is built on
+// the first call of any export (libraryState() builds it) and released when the library is
+// unloaded; the host's connection and record set are only numbers here and are never closed.
+#ifndef CMDSQL_BOUNDARY_LIBRARY_STATE_H_
+#define CMDSQL_BOUNDARY_LIBRARY_STATE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace cmdsql {
+
+// Handles issued by the host's MySQL support component; 0 means none.
+using ConnectionHandle = int32_t;
+using RecordSetHandle = int32_t;
+
+// An ordered list of statement texts, numbered from 1, owning copies of its texts.
+using StatementList = TextList;
+
+// Bytes that may be absent: std::nullopt is "no block", an empty string a block of 0 bytes.
+using Bytes = std::optional<std::string>;
+
+struct FieldAssignment {
+  std::string fieldName;  // as written in the statement, backquotes included
+  std::string value;
+};
+
+struct TableEntry {
+  std::string tableName;  // as the first statement that named the table wrote it
+  std::vector<FieldAssignment> fields;
+};
+
+// Table entries collected by write commands, in the order they were created.  Table names are
+// unique ignoring ASCII case, so are field names within an entry, and every entry holds at least
+// one assignment.  Only insert execution empties it.
+using InsertBuffer = std::vector<TableEntry>;
+
+struct LibraryState {
+  ConnectionHandle connection = 0;
+  StatementList insertStatements;
+  InsertBuffer insertBuffer;
+  std::string rawCommand;
+  StatementList readStatements;
+  StatementList updateStatements;
+  StatementList callStatements;
+  TextList variableValues;
+  RecordSetHandle recordSet = 0;
+  TextList categoryPrefixes;
+  Bytes lastBlob;
+  TextList expressionPieces;
+  std::optional<std::string> keptCallResult = std::string();  // none after a null routine answer
+  std::string keptReadResult;
+  Bytes keptPhotoResult;
+};
+
+// The seven function-category prefixes of the command dictionary, in their order (GBK).
+const TextList& defaultCategoryPrefixes();
+
+// The state, built on first use.
+LibraryState& libraryState();
+
+// Releases everything the state holds and forgets it; the next libraryState() builds it anew.
+// Used by tests that need a fresh state; unloading the library releases it the same way.
+void resetLibraryState();
+
+}  // namespace cmdsql
+
+#endif  // CMDSQL_BOUNDARY_LIBRARY_STATE_H_
