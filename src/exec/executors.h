@@ -1,0 +1,33 @@
+// The command executors, one per command export.  Each takes its arguments as the export
+// received them (texts already copied) and returns the export's result; none throws.
+#ifndef CMDSQL_EXEC_EXECUTORS_H_
+#define CMDSQL_EXEC_EXECUTORS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "boundary/library_state.h"
+
+namespace cmdsql {
+
+// DLL_执行读命令处理: the value of a read command.
+std::string readCommand(std::string_view command, ConnectionHandle connection);
+// DLL_读照片处理: the bytes of a BLOB column, or no block.
+Bytes readPhoto(std::string_view command, ConnectionHandle connection, int32_t* length);
+// DLL_写入命令处理: collects Insert statements in the insert buffer.
+bool collectInsertStatements(ConnectionHandle connection, std::string_view command,
+                             std::string_view value);
+// DLL_执行插入语句: one INSERT per table of the insert buffer, which it empties.
+bool executeInsertBuffer(ConnectionHandle connection);
+// DLL_更新命令处理: runs the Update statements of a command.
+bool runUpdateStatements(ConnectionHandle connection, std::string_view command,
+                         std::string_view value);
+// DLL_执行DLL命令处理: runs the Call statements of a command; none when the last routine
+// returned a null pointer.
+std::optional<std::string> runCallStatements(ConnectionHandle connection, std::string_view command);
+
+}  // namespace cmdsql
+
+#endif  // CMDSQL_EXEC_EXECUTORS_H_

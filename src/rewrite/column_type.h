@@ -1,0 +1,16 @@
+// The declared type of one column, asked of the server on the stored connection.
+#ifndef CMDSQL_REWRITE_COLUMN_TYPE_H_
+#define CMDSQL_REWRITE_COLUMN_TYPE_H_
+
+#include <string>
+#include <string_view>
+
+namespace cmdsql {
+
+// The type name without length, precision or value list ("varchar(20)" gives "varchar"), or the
+// empty text when the lookup fails or the table has no such column.
+std::string lookupColumnType(std::string_view tableName, std::string_view fieldName);
+
+}  // namespace cmdsql
+
+#endif  // CMDSQL_REWRITE_COLUMN_TYPE_H_
