@@ -7,7 +7,9 @@ bool windowLoaded = false;
 
 }  // namespace
 
-bool isDictionaryWindowLoaded() { return windowLoaded; }
+bool isDictionaryWindowLoaded() {
+  return windowLoaded;
+}
 
 void loadDictionaryWindow() {
   if (!windowLoaded) windowLoaded = true;

@@ -28,8 +28,8 @@ using cmdsql::LibraryState;
 
 extern "C" {
 
-CMDSQL_VISIBLE const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command,
-                                                            int32_t connection, int32_t* length)
+CMDSQL_VISIBLE const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connection,
+                                                            int32_t* length)
     CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_READ_PHOTO);
 CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command,
                                                     const char* value)

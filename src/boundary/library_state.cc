@@ -36,6 +36,8 @@ LibraryState& libraryState() {
   return *state;
 }
 
-void resetLibraryState() { statePointer().reset(); }
+void resetLibraryState() {
+  statePointer().reset();
+}
 
 }  // namespace cmdsql

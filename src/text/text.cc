@@ -6,10 +6,16 @@
 namespace cmdsql {
 namespace {
 
-bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool isLeadByte(unsigned char b) {
+  return b >= 0x81 && b <= 0xFE;
+}
+bool isTrailByte(unsigned char b) {
+  return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 // A byte that can only end a character: it is never the second byte of a Chinese character.
-bool endsCharacter(unsigned char b) { return b < 0x40 || b == 0x7F || b == 0xFF; }
+bool endsCharacter(unsigned char b) {
+  return b < 0x40 || b == 0x7F || b == 0xFF;
+}
 
 unsigned char byteAt(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
@@ -26,7 +32,9 @@ std::size_t alignForward(std::string_view text, std::size_t i) {
   return k;
 }
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // True when sub matches text at byte index i.  With ignoreCase, only ASCII letters that stand as
 // characters of their own fold: the second byte of a two-byte character is compared exactly.
@@ -67,7 +75,9 @@ std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t fr
   return std::string_view::npos;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -78,7 +88,9 @@ int characterLength(std::string_view text, std::size_t i) {
   return 1;
 }
 
-int textLength(std::string_view text) { return static_cast<int>(text.size()); }
+int textLength(std::string_view text) {
+  return static_cast<int>(text.size());
+}
 
 std::string leftText(std::string_view text, int64_t n) {
   if (n <= 0) return std::string();
@@ -164,7 +176,9 @@ double textToNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string numberToText(int64_t value) { return std::to_string(value); }
+std::string numberToText(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string numberToText(double value) {
   if (!std::isfinite(value)) return "0";

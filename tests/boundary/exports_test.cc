@@ -15,7 +15,9 @@ TEST(Exports, OnlyTheTenAreVisible) {
   Library lib;
   void* handle = dlopen(CMDSQL_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
-  for (const char* hidden : {"cmdsql_read", "_ZN6cmdsql12libraryStateEv", "_ZN6cmdsql8findTextESt17basic_string_viewIcSt11char_traitsIcEES3_lb"}) {
+  for (const char* hidden :
+       {"cmdsql_read", "_ZN6cmdsql12libraryStateEv",
+        "_ZN6cmdsql8findTextESt17basic_string_viewIcSt11char_traitsIcEES3_lb"}) {
     EXPECT_EQ(dlsym(handle, hidden), nullptr) << hidden;
   }
   dlclose(handle);

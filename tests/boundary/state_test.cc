@@ -11,7 +11,8 @@ TEST(LibraryState, BuiltWithTheSevenPrefixesAndNothingElse) {
   resetLibraryState();
   const LibraryState& s = libraryState();
   TextList expected;
-  for (const char* p : {"数学_", "聚合_", "系统信息_", "字符串_", "格式化_", "日期_", "转换函数_"}) {
+  for (const char* p :
+       {"数学_", "聚合_", "系统信息_", "字符串_", "格式化_", "日期_", "转换函数_"}) {
     expected.push_back(test::gbk(p));
   }
   EXPECT_EQ(s.categoryPrefixes, expected);

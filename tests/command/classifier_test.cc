@@ -31,10 +31,14 @@ StatementList& listOf(CommandKind kind) {
 
 TEST(Classifier, WorkedExamples) {
   const ClassifyCase cases[] = {
-      {"{&R&select name from person where id=7}", CommandKind::Read,
-       {"{&R&select name from person where id=7}"}, ""},
-      {"{&U&person.name&'Li'&id=7};{&U&person.age&30&id=7}", CommandKind::Update,
-       {"{&U&person.name&'Li'&id=7}", "{&U&person.age&30&id=7}"}, ""},
+      {"{&R&select name from person where id=7}",
+       CommandKind::Read,
+       {"{&R&select name from person where id=7}"},
+       ""},
+      {"{&U&person.name&'Li'&id=7};{&U&person.age&30&id=7}",
+       CommandKind::Update,
+       {"{&U&person.name&'Li'&id=7}", "{&U&person.age&30&id=7}"},
+       ""},
       {"{&I&person.name&Li};{&R&select 1}", CommandKind::Insert, {"{&I&person.name&Li}"}, ""},
       {"{&R&select 1};{&r&select 2}", CommandKind::Read, {"{&R&select 1}", "{&r&select 2}"}, ""},
       {"{&Z&ring(1)};{&Z&ring(2)}x;{&Z&ring(3)}", CommandKind::Call, {"{&Z&ring(1)}"}, ""},
@@ -55,8 +59,8 @@ TEST(Classifier, WorkedExamples) {
     classifyCommand(c.command, c.kind);
     EXPECT_EQ(listOf(c.kind), c.expected) << c.command;
     EXPECT_EQ(libraryState().rawCommand, c.raw) << c.command;
-    for (CommandKind other : {CommandKind::Call, CommandKind::Read, CommandKind::Update,
-                              CommandKind::Insert}) {
+    for (CommandKind other :
+         {CommandKind::Call, CommandKind::Read, CommandKind::Update, CommandKind::Insert}) {
       if (other != c.kind) {
         EXPECT_TRUE(listOf(other).empty()) << c.command;
       }

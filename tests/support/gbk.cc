@@ -24,7 +24,11 @@ std::string convert(std::string_view text, const char* to, const char* from) {
 
 }  // namespace
 
-std::string gbk(std::string_view utf8Text) { return convert(utf8Text, "GBK", "UTF-8"); }
-std::string utf8(std::string_view gbkText) { return convert(gbkText, "UTF-8", "GBK"); }
+std::string gbk(std::string_view utf8Text) {
+  return convert(utf8Text, "GBK", "UTF-8");
+}
+std::string utf8(std::string_view gbkText) {
+  return convert(gbkText, "UTF-8", "GBK");
+}
 
 }  // namespace cmdsql::test

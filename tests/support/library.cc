@@ -15,9 +15,13 @@ void bind(void* handle, const char* name, Fn& fn) {
 
 }  // namespace
 
-Library::Library(const std::string& path) : path_(path) { load(); }
+Library::Library(const std::string& path) : path_(path) {
+  load();
+}
 
-Library::~Library() { unload(); }
+Library::~Library() {
+  unload();
+}
 
 void Library::reload() {
   unload();

@@ -33,8 +33,8 @@ TestDatabase::TestDatabase() {
   ServerSettings s = ServerSettings::fromEnvironment();
   mysql_ = mysql_init(nullptr);
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
-  if (mysql_real_connect(mysql_, nullptr, s.user.c_str(), s.password.c_str(), s.database.c_str(),
-                         0, s.socket.c_str(), CLIENT_MULTI_STATEMENTS) == nullptr) {
+  if (mysql_real_connect(mysql_, nullptr, s.user.c_str(), s.password.c_str(), s.database.c_str(), 0,
+                         s.socket.c_str(), CLIENT_MULTI_STATEMENTS) == nullptr) {
     std::string error = mysql_error(mysql_);
     mysql_close(mysql_);
     mysql_ = nullptr;

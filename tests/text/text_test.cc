@@ -33,16 +33,16 @@ TEST(TextFind, Cases) {
   const FindCase cases[] = {
       {"abcabc", "c", 1, false, 3},
       {"abcabc", "c", 4, false, 6},
-      {"abcabc", "c", 7, false, -1},       // start beyond the end
-      {"abcabc", "a", -1, false, 1},       // a failed earlier search passes -1
+      {"abcabc", "c", 7, false, -1},  // start beyond the end
+      {"abcabc", "a", -1, false, 1},  // a failed earlier search passes -1
       {"abcabc", "a", 0, false, 1},
-      {"abcabc", "", 3, false, 3},         // the empty sub is found where the search starts
+      {"abcabc", "", 3, false, 3},  // the empty sub is found where the search starts
       {"SELECT x FROM t", "from", 1, true, 10},
       {"SELECT x FROM t", "from", 1, false, -1},
-      {"縗}", "}", 1, false, 3},           // 縗 is BF 5C: only the real "}" is found
-      {"運a", "\\", 1, false, -1},         // 運 is DF 5C: no backslash stands in the text
-      {"乢", "_", 1, false, -1},           // 乢 is 81 5F, its second byte is "_"
-      {"丄A", "a", 1, true, 3},            // 丄 is 81 41: only the lone "A" folds
+      {"縗}", "}", 1, false, 3},    // 縗 is BF 5C: only the real "}" is found
+      {"運a", "\\", 1, false, -1},  // 運 is DF 5C: no backslash stands in the text
+      {"乢", "_", 1, false, -1},    // 乢 is 81 5F, its second byte is "_"
+      {"丄A", "a", 1, true, 3},     // 丄 is 81 41: only the lone "A" folds
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(findText(gbk(c.text), gbk(c.sub), c.start, c.ignoreCase), c.expected)
@@ -90,12 +90,12 @@ TEST(TextCut, OutOfRangeArguments) {
 TEST(TextReplace, Rules) {
   EXPECT_EQ(replaceText("{&I&t.f&v}", "&I&"), "{t.f&v}");
   EXPECT_EQ(replaceText("aXbXc", "X", "--"), "a--b--c");
-  EXPECT_EQ(replaceText("aaaa", "aa", "a"), "aa");          // no overlap, never searched again
+  EXPECT_EQ(replaceText("aaaa", "aa", "a"), "aa");  // no overlap, never searched again
   EXPECT_EQ(replaceText("xa", "a", "aa"), "xaa");
-  EXPECT_EQ(replaceText("abab", "ab", "X", 2), "abX");      // bytes before start stay
+  EXPECT_EQ(replaceText("abab", "ab", "X", 2), "abX");  // bytes before start stay
   EXPECT_EQ(replaceText("ababab", "ab", "X", 1, 2), "XXab");
   EXPECT_EQ(replaceText("ab", "", "X"), "ab");
-  EXPECT_EQ(replaceText("ab", "AB", "X"), "ab");            // case counts
+  EXPECT_EQ(replaceText("ab", "AB", "X"), "ab");  // case counts
 }
 
 TEST(TextCompare, NoCaseOnlyForAsciiLetters) {
@@ -127,10 +127,24 @@ TEST(TextSpaces, TrimAndRemove) {
 
 TEST(TextNumbers, ToNumber) {
   const std::pair<const char*, double> cases[] = {
-      {"12", 12},     {"-3", -3},      {"+4", 4},     {"12.5", 12.5}, {" 7", 7},
-      {"1e20", 1e20}, {"-0.000001", -0.000001},        {"12abc", 12},  {"abc", 0},
-      {"", 0},        {".5", 0.5},     {"5.", 5},     {"1e", 1},      {"-", 0},
-      {"inf", 0},     {"nan", 0},      {"1e999", 0},  {"0x10", 0},
+      {"12", 12},
+      {"-3", -3},
+      {"+4", 4},
+      {"12.5", 12.5},
+      {" 7", 7},
+      {"1e20", 1e20},
+      {"-0.000001", -0.000001},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e", 1},
+      {"-", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"1e999", 0},
+      {"0x10", 0},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(textToNumber(text), expected) << text;
