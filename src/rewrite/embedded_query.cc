@@ -42,7 +42,10 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
   // replaced, only the text to its left is searched, so a value that holds a marker is never run.
   int64_t limit = textLength(work);
   for (;;) {
-    int p = findLastText(leftText(work, limit), kMarker, true);
+    // The search runs on a view of the text, never a copy: a command of many markers costs
+    // one pass over it, not one copy per marker.
+    int p = findLastText(std::string_view(work).substr(0, static_cast<std::size_t>(limit)), kMarker,
+                         true);
     if (p == -1) return work;
     if (p == 1 || midText(work, p - 1, 1) != "{") {
       limit = p + textLength(kMarker) - 2;  // a marker without its "{" stays as written
