@@ -72,7 +72,8 @@ RoutineEntry bindRoutine(std::string_view libraryFile, std::string_view entryNam
   if (library == nullptr) return nullptr;
   FARPROC entry = GetProcAddress(library, std::string(entryName).c_str());
   if (entry == nullptr) {
-    if (failure != nullptr) *failure = LoadedLibraries::systemMessage("GetProcAddress", GetLastError());
+    if (failure != nullptr)
+      *failure = LoadedLibraries::systemMessage("GetProcAddress", GetLastError());
     return nullptr;
   }
   // FARPROC is a generic function pointer; going through void (*)() states that the entry is
