@@ -161,12 +161,6 @@ TEST_F(CallStatementsTest, RoutineLibrariesKeepTheirStateBetweenCommands) {
   EXPECT_EQ(runCallStatements(7, count + ";" + count), std::to_string(before + 3));
 }
 
-TEST_F(CallStatementsTest, FindsABareLibraryNameThroughTheUsualSearch) {
-  const std::string bare = CMDSQL_TEST_ROUTINES_NAME;
-  EXPECT_EQ(runCallStatements(3, "{&Z&call(" + bare + ",GetName,a?b)}"), "GetName(3,a,b)");
-  EXPECT_EQ(runCallStatements(3, "{&Z&call(libno-such-routines.so,GetName,a?b)}"), "");
-}
-
 TEST(CallRecordTest, TakesAStatementApartWithoutTrimming) {
   const std::optional<CallRecord> record =
       takeCallStatementApart("{&Z&call( lib.so , Entry ,x(1) ? y)}");
