@@ -7,12 +7,14 @@
 // Windows the routine is __stdcall (it removes its twelve bytes of arguments); elsewhere it is
 // the platform's C convention.  Entries that follow another contract are not detected.
 //
-// Where a library file is looked for: a name that holds a path separator ("/", and on Windows
-// also "\") is opened as given, relative names against the process's current directory; any
-// other name goes through the system's usual search for shared libraries (on Linux dlopen's:
-// the caller's run path, LD_LIBRARY_PATH, the loader cache, the system directories; on Windows
-// LoadLibraryA's standard search order).  Names are passed to the system as their bytes; on
-// Windows they are read in the process's ANSI code page, GBK on a Chinese system.
+// Where a library file is looked for: the name is handed to the system as its bytes.
+// - Linux (dlopen): a name that holds a "/" is opened as given, a relative one against the
+//   process's current directory; any other name goes through the usual search (the run path of
+//   the library, LD_LIBRARY_PATH, the loader cache, the system directories), and a library
+//   loaded already under that name (its soname) is found without searching.
+// - Windows (LoadLibraryA): "/" is taken as "\"; a full path is opened as given, any other name
+//   (a relative path too) goes through LoadLibraryA's standard search order.  Names are read in
+//   the process's ANSI code page, GBK on a Chinese system.
 //
 // A library that was loaded stays loaded, so a routine keeps its own state (static data)
 // between calls and between commands.  All libraries loaded here are released when this

@@ -15,6 +15,15 @@
 namespace cmdsql {
 namespace {
 
+// LoadLibraryA wants "\" between folders.  A "/" byte is never the second byte of a GBK
+// character, so every one of them is a separator.
+std::string systemPath(std::string path) {
+  for (char& byte : path) {
+    if (byte == '/') byte = '\\';
+  }
+  return path;
+}
+
 // The libraries loaded so far, by the name they were asked for, in the order of loading.  The
 // table is a static object of this DLL, destroyed when the DLL is detached from the process; it
 // then releases every routine library.  During process exit the system ignores these releases
@@ -34,7 +43,7 @@ class LoadedLibraries {
     auto found = std::find_if(libraries_.begin(), libraries_.end(),
                               [&](const auto& entry) { return entry.first == file; });
     if (found != libraries_.end()) return found->second;
-    HMODULE module = LoadLibraryA(file.c_str());
+    HMODULE module = LoadLibraryA(systemPath(file).c_str());
     if (module == nullptr) {
       if (failure != nullptr) *failure = systemMessage("LoadLibraryA", GetLastError());
       return nullptr;
