@@ -211,12 +211,17 @@ void command(std::string_view exportName, std::initializer_list<Field> arguments
   writeLine(std::move(line));
 }
 
-void stage(std::string_view stageName, std::string_view result) {
+void stage(std::string_view stageName, std::string_view result, std::string_view why) {
   if (!enabled()) return;
   std::string line = "[cmdsql] stage ";
-  line.append(stageName);
+  appendName(stageName, line);
   line += " -> ";
   line += quoted(result);
+  if (!why.empty()) {
+    line += " (";
+    line.append(why);
+    line += ')';
+  }
   writeLine(std::move(line));
 }
 
@@ -229,13 +234,16 @@ void sql(std::string_view statement, std::chrono::nanoseconds elapsed, const Sql
   line += " -> ";
   switch (outcome.kind) {
     case SqlOutcome::Kind::Rows:
-      line += "rows " + numberToText(outcome.count);
+      line += outcome.count < 0 ? std::string("result set") : "rows " + numberToText(outcome.count);
       break;
     case SqlOutcome::Kind::Affected:
       line += "affected " + numberToText(outcome.count);
       break;
     case SqlOutcome::Kind::Error: {
-      line += "error " + numberToText(static_cast<int64_t>(outcome.errorNumber)) + ": ";
+      line += "error ";
+      if (outcome.errorNumber != 0) {
+        line += numberToText(static_cast<int64_t>(outcome.errorNumber)) + ": ";
+      }
       // The server's message is in the connection's character set, GBK, like the statement.
       const std::string message = quoted(outcome.errorMessage);
       line.append(message, 1, message.size() - 2);

@@ -19,6 +19,7 @@
 // Line shapes (every line begins with "[cmdsql] "):
 //   [cmdsql] command DLL_执行读命令处理 connection=1 command="{&R&select 1}"
 //   [cmdsql] stage substitute -> "{&R&select 1}"
+//   [cmdsql] stage translate -> "" (the command dictionary cannot be opened)
 //   [cmdsql] sql "select 1" 0.213 ms -> rows 1
 //   [cmdsql] sql "update t set a=1 where b=2" 0.391 ms -> affected 1
 //   [cmdsql] sql "select x" 0.102 ms -> error 1054: Unknown column 'x' in 'field list'
@@ -73,13 +74,22 @@ struct Field {
 // An export was called: its GBK name and its arguments (texts as received, handles as numbers).
 void command(std::string_view exportName, std::initializer_list<Field> arguments);
 
-// A stage of the rewriting pipeline (or a step of an executor) produced `result`.
-void stage(std::string_view stageName, std::string_view result);
+// A stage of the rewriting pipeline produced `result`; `why` says why a stage gave up, when it
+// did (written after the result in parentheses).
+void stage(std::string_view stageName, std::string_view result, std::string_view why = {});
+
+// Traces a stage's result and hands it on: `return trace::stageResult("expression", value);`.
+inline std::string stageResult(std::string_view stageName, std::string result,
+                               std::string_view why = {}) {
+  stage(stageName, result, why);
+  return result;
+}
 
 // What the server made of a statement.
 struct SqlOutcome {
   enum class Kind { Rows, Affected, Error };
 
+  // rows(-1): a result set whose rows were never counted (it was not read).
   static SqlOutcome rows(int64_t count) { return {Kind::Rows, count, 0, {}}; }
   static SqlOutcome affected(int64_t count) { return {Kind::Affected, count, 0, {}}; }
   static SqlOutcome error(unsigned number, std::string_view message) {
@@ -88,7 +98,7 @@ struct SqlOutcome {
 
   Kind kind;
   int64_t count;
-  unsigned errorNumber;
+  unsigned errorNumber;           // 0: not known, and not written
   std::string_view errorMessage;  // the server's message, written as it stands
 };
 
