@@ -70,8 +70,8 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet) {
 
 std::string substituteVariablesAndFields(std::string_view statement) {
   const LibraryState& state = libraryState();
-  std::optional<std::string> work = substituteVariables(std::string(statement),
-                                                        state.variableValues);
+  std::optional<std::string> work =
+      substituteVariables(std::string(statement), state.variableValues);
   if (!work) {
     return trace::stageResult("substitute", std::string(), "a variable beyond the values set");
   }

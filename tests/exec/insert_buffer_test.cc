@@ -97,6 +97,13 @@ TEST_F(WriteTest, ChineseNamesAndValuesStoredAsWritten) {
   EXPECT_EQ(describeBuffer(), gbk("学生(姓名=张三)"));
 }
 
+TEST_F(WriteTest, StatementRewrittenBeforeItIsSplit) {
+  libraryState().variableValues = {"T", "a"};
+  EXPECT_TRUE(collectInsertStatements(host.handle(),
+                                      gbk("{&I&取变量值(1).取变量值(2)&数学_绝对值(-5)}"), ""));
+  EXPECT_EQ(describeBuffer(), "T(a=5)");
+}
+
 TEST_F(WriteTest, BlankCommandOrNoConnectionLeavesTheStateAlone) {
   ASSERT_TRUE(collectInsertStatements(host.handle(), "{&I&T.a&1}", ""));
   EXPECT_FALSE(collectInsertStatements(0, "{&I&T.b&2}", ""));

@@ -33,7 +33,7 @@ class InsertTest : public WriteTest {
 
 TEST_F(InsertTest, EachColumnWrittenByItsTypeClass) {
   collect(
-      "{&I&ins_t.a&5};{&I&ins_t.b&x};{&I&ins_t.c&12.50};{&I&ins_t.d&2024-03-01};"
+      "{&I&ins_t.a&5};{&I&ins_t.b&x};{&I&ins_t.c&12.50};{&I&ins_t.d&\"2024-03-01\"};"
       "{&I&ins_t.e&p};{&I&ins_t.missing&1}");
   recorder.clear();
   EXPECT_TRUE(executeInsertBuffer(host.handle()));
@@ -76,9 +76,7 @@ TEST_F(InsertTest, FieldWithItsOwnBackquotesLookedUpWithoutThem) {
   collect("{&I&ins_u.`x`&q}");
   recorder.clear();
   EXPECT_FALSE(executeInsertBuffer(host.handle()));
-  const auto& calls = recorder.calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front().sql, "show columns from ins_u like 'x'");
+  EXPECT_EQ(recorder.typeQueries(), std::vector<std::string>{"show columns from ins_u like 'x'"});
   // Written inside the statement's own pair of backquotes, which the server refuses.
   EXPECT_EQ(recorder.batch(), (Batch{"begin", "INSERT into ins_u set ``x``='q'"}));
   EXPECT_EQ(db.rows("select x from ins_u"), Rows{});
@@ -109,8 +107,9 @@ TEST_F(InsertTest, StatementsOnTheArgumentTypesOnTheStoredConnection) {
     const bool typeQuery = call.sql.rfind("show columns", 0) == 0;
     if (call.what == "execute") {
       EXPECT_EQ(call.connection, typeQuery ? host.handle() : other.handle()) << call.sql;
-    } else if (call.what == "begin" || call.what == "end" || call.what == "escape") {
-      EXPECT_EQ(call.connection, other.handle()) << call.what;
+    } else if (call.what == "begin" || call.what == "end" ||
+               (call.what == "escape" && call.sql == "y")) {
+      EXPECT_EQ(call.connection, other.handle()) << call.what << " " << call.sql;
     }
   }
   EXPECT_EQ(libraryState().connection, host.handle());

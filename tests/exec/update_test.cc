@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exec/executors.h"
+#include "support/gbk.h"
 #include "write_fixture.h"
 
 namespace cmdsql::test {
@@ -67,6 +68,15 @@ TEST_F(UpdateTest, StatementsAsSent) {
                                      "begin", "update upd_person set `age`=30 where id=7"}));
 }
 
+// Variables, Chinese function names and the value expression are all worked out before the
+// statement is built.
+TEST_F(UpdateTest, StatementRewrittenBeforeItRuns) {
+  libraryState().variableValues = {"8"};
+  EXPECT_TRUE(runUpdateStatements(host.handle(),
+                                  gbk("{&U&upd_person.age&数学_绝对值(-5)&id=取变量值(1)}"), ""));
+  EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "5", "a"}}));
+}
+
 TEST_F(UpdateTest, ConditionWithDotAccepted) {
   EXPECT_TRUE(runUpdateStatements(host.handle(), "{&U&upd_person.name&Li&upd_person.id=8}", ""));
   EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Li", "2", "a"}}));
@@ -116,7 +126,8 @@ TEST_F(UpdateTest, RefusedWithoutCommandConnectionOrStatements) {
 TEST_F(UpdateTest, FieldWithItsOwnBackquotesRefusedByTheServer) {
   recorder.clear();
   EXPECT_FALSE(runUpdateStatements(host.handle(), "{&U&upd_person.`name`&Li&id=7}", ""));
-  EXPECT_EQ(recorder.calls().front().sql, "show columns from upd_person like 'name'");
+  EXPECT_EQ(recorder.typeQueries(),
+            std::vector<std::string>{"show columns from upd_person like 'name'"});
   EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "2", "a"}}));
 }
 

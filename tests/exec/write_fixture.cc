@@ -1,5 +1,6 @@
 #include "write_fixture.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "cmdsql/mysql_support.h"
@@ -80,6 +81,14 @@ bool isTypeQuery(const RecordedCall& call) {
 
 }  // namespace
 
+std::vector<std::string> OperationRecorder::typeQueries() const {
+  std::vector<std::string> result;
+  for (const RecordedCall& call : calls_) {
+    if (isTypeQuery(call)) result.push_back(call.sql);
+  }
+  return result;
+}
+
 OperationRecorder::OperationRecorder() {
   active = this;
   db::setOperations(kRecording);
@@ -100,6 +109,13 @@ std::vector<std::string> OperationRecorder::batch() const {
     }
   }
   return result;
+}
+
+void WriteTest::SetUp() {
+  resetLibraryState();
+  // Every statement passes function-name translation, which needs a dictionary it can open.
+  setenv("CMDSQL_DICTIONARY", CMDSQL_SAMPLE_DICTIONARY, 1);
+  unsetenv("CMDSQL_DICTIONARY_PASSWORD");
 }
 
 }  // namespace cmdsql::test

@@ -50,15 +50,18 @@ class OperationRecorder {
   // The batch calls as "begin", "end" and the executed statements themselves, leaving out the
   // column type queries and their result reads.
   std::vector<std::string> batch() const;
+  // The column type queries, in order.
+  std::vector<std::string> typeQueries() const;
 
   static OperationRecorder* active;
   std::vector<RecordedCall> calls_;
 };
 
-// A fresh library state, a host connection, a test client and a recorder.
+// A fresh library state, the sample command dictionary, a host connection, a test client and a
+// recorder.
 class WriteTest : public testing::Test {
  protected:
-  void SetUp() override { resetLibraryState(); }
+  void SetUp() override;
   void TearDown() override { resetLibraryState(); }
 
   TestDatabase db;
