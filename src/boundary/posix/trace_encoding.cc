@@ -1,0 +1,29 @@
+#include "boundary/trace_encoding.h"
+
+#include <iconv.h>
+
+namespace cmdsql::trace {
+
+bool appendGbkCharacterAsUtf8(std::string_view character, std::string& out) {
+  // Opened on the first character the trace converts and kept for the life of the process.
+  static const iconv_t converter = iconv_open("UTF-8", "GBK");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  char input[2];
+  if (character.size() != sizeof input) return false;
+  input[0] = character[0];
+  input[1] = character[1];
+  char output[8];
+  char* in = input;
+  char* outPointer = output;
+  size_t inLeft = sizeof input;
+  size_t outLeft = sizeof output;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) ||
+      inLeft != 0) {
+    return false;
+  }
+  out.append(output, sizeof output - outLeft);
+  return true;
+}
+
+}  // namespace cmdsql::trace
