@@ -3,10 +3,21 @@
 #include <iconv.h>
 
 namespace cmdsql::trace {
+namespace {
+
+// Opened on the first character the trace converts and closed when the library is unloaded.
+struct Converter {
+  iconv_t handle = iconv_open("UTF-8", "GBK");
+  ~Converter() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+};
+
+}  // namespace
 
 bool appendGbkCharacterAsUtf8(std::string_view character, std::string& out) {
-  // Opened on the first character the trace converts and kept for the life of the process.
-  static const iconv_t converter = iconv_open("UTF-8", "GBK");
+  static Converter converterHolder;
+  const iconv_t converter = converterHolder.handle;
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   char input[2];
   if (character.size() != sizeof input) return false;
