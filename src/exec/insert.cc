@@ -1,5 +1,9 @@
 // Insert execution: one INSERT per table of the insert buffer, which it empties whatever the
-// outcome.
+// outcome.  The INSERTs, their escaping and the batch calls go to the connection given; the
+// column type lookups use the connection stored by the last command export, normally the write
+// commands that filled the buffer.  Every INSERT is preceded by beginStatement, which drops
+// results still pending on the connection; endBatch runs once at the end only when no statement
+// failed.  Neither commits nor rolls back: transactions stay with the host.
 #include "db/mysql.h"
 #include "exec/column_class.h"
 #include "exec/executors.h"

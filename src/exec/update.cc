@@ -1,31 +1,19 @@
 // Update commands: each statement "{&U&table.field&value&condition}" runs at once as
-// "update table set `field`=value where condition".
+// "update table set `field`=value where condition", on the connection given, which is stored for
+// the stages and the column type lookups too.  Every UPDATE is preceded by beginStatement, which
+// drops results still pending on the connection; endBatch runs once at the end only when one or
+// more statements failed, so the host's connection is left without pending results after a
+// failure.  Neither commits nor rolls back: transactions stay with the host.
 #include "command/classifier.h"
 #include "db/mysql.h"
 #include "exec/column_class.h"
 #include "exec/executors.h"
+#include "exec/statement_parts.h"
 #include "rewrite/column_type.h"
-#include "rewrite/embedded_query.h"
 #include "rewrite/expression.h"
-#include "rewrite/substitute.h"
-#include "rewrite/translate.h"
 #include "text/text.h"
 
 namespace cmdsql {
-
-namespace {
-
-// The statement through the rewriting stages, without its marker and braces.
-std::string rewriteUpdateStatement(std::string_view statement) {
-  std::string text = substituteVariablesAndFields(statement);
-  text = translateFunctionNames(text);
-  text = evaluateEmbeddedQueries(text);
-  text = replaceText(text, "&U&");
-  text = replaceText(text, "{");
-  return replaceText(text, "}");
-}
-
-}  // namespace
 
 bool runUpdateStatements(ConnectionHandle connection, std::string_view command,
                          std::string_view value) {
@@ -40,7 +28,7 @@ bool runUpdateStatements(ConnectionHandle connection, std::string_view command,
   const bool valueGiven = !trimSpaces(value).empty();
   std::string statusDigits;
   for (const std::string& statement : state.updateStatements) {
-    const TextList parts = splitText(rewriteUpdateStatement(statement), "&");
+    const TextList parts = rewrittenStatementParts(statement, "&U&");
     if (parts.size() != 3) continue;
     const TextList names = splitText(parts[0], ".");
     if (names.size() != 2) continue;

@@ -3,25 +3,13 @@
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "exec/insert_buffer.h"
-#include "rewrite/embedded_query.h"
+#include "exec/statement_parts.h"
 #include "rewrite/expression.h"
-#include "rewrite/substitute.h"
-#include "rewrite/translate.h"
 #include "text/text.h"
 
 namespace cmdsql {
 
 namespace {
-
-// The statement through the rewriting stages, without its marker and braces.
-std::string rewriteInsertStatement(std::string_view statement) {
-  std::string text = substituteVariablesAndFields(statement);
-  text = translateFunctionNames(text);
-  text = evaluateEmbeddedQueries(text);
-  text = replaceText(text, "&I&");
-  text = replaceText(text, "{");
-  return replaceText(text, "}");
-}
 
 // Records one assignment unless the buffer already holds the field for that table: an
 // assignment is never replaced, and table and field names stay unique ignoring case.
@@ -62,7 +50,7 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
   if (state.insertStatements.empty()) return false;
 
   for (const std::string& statement : state.insertStatements) {
-    const TextList parts = splitText(rewriteInsertStatement(statement), "&");
+    const TextList parts = rewrittenStatementParts(statement, "&I&");
     if (parts.size() != 2) continue;
     // The value is taken before the name is checked: a statement skipped below has still been
     // evaluated, as its expression may have effects of its own on the server.

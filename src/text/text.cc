@@ -36,6 +36,13 @@ std::size_t stepToBoundary(std::string_view text, std::size_t boundary, std::siz
   return boundary;
 }
 
+bool hasAsciiLetter(std::string_view text) {
+  for (char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
 char foldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -64,6 +71,8 @@ bool matchesAt(std::string_view text, std::size_t i, std::string_view sub, bool 
 std::size_t findFromBoundary(std::string_view text, std::string_view sub, std::size_t i,
                              bool ignoreCase) {
   if (i > text.size()) return std::string_view::npos;
+  // Without ASCII letters in sub, ignoring case changes nothing, and the exact search is faster.
+  if (ignoreCase && !hasAsciiLetter(sub)) ignoreCase = false;
   if (sub.empty()) return i;
   while (i + sub.size() <= text.size()) {
     if (!ignoreCase) {
@@ -133,6 +142,7 @@ int findText(std::string_view text, std::string_view sub, int64_t start, bool ig
 
 int findLastText(std::string_view text, std::string_view sub, bool ignoreCase) {
   if (sub.size() > text.size()) return -1;
+  if (ignoreCase && !hasAsciiLetter(sub)) ignoreCase = false;
   // Search backwards; accept the first hit that stands on a character boundary.  Only the run of
   // lead bytes just before a hit is decoded to tell, so a search that finds its text near the end
   // stays short however long the text is.
@@ -232,7 +242,7 @@ std::string replaceText(std::string_view text, std::string_view sub, std::string
   std::size_t i = alignForward(text, static_cast<std::size_t>(start - 1));
   int64_t done = 0;
   while (count < 0 || done < count) {
-    std::size_t hit = findFromBoundary(text, sub, i, false);
+    std::size_t hit = findFromBoundary(text, sub, i, true);
     if (hit == std::string_view::npos) break;
     result.append(text.substr(copied, hit - copied));
     result.append(replacement);
