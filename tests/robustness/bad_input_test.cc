@@ -2,7 +2,13 @@
 // documented kind of result, nothing crashes or hangs, and the library still works afterwards.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@ namespace {
 class BadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    useOwnDatabase();
     TestDatabase db;
     db.exec(
         "drop table if exists bad_t;"
@@ -248,6 +255,102 @@ TEST_F(BadInput, HundredThousandStatements) {
   std::string values;
   for (int i = 0; i < 100000; ++i) values += "v,";
   EXPECT_EQ(lib.setVariables(values.c_str()), 100001);  // the empty piece after the last ","
+  expectStillWorking();
+}
+
+// A folder of the test's own for broken files, removed with it.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "cmdsql-bad-input.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string file(const std::string& name, const std::string& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BadInput, DamagedDictionaryFiles) {
+  const char* setting = std::getenv("CMDSQL_DICTIONARY");
+  ASSERT_NE(setting, nullptr) << "run through ctest, which names the sample dictionary";
+  const std::string sample = setting;
+  const std::string bytes = fileBytes(sample);
+  ASSERT_GT(bytes.size(), 4096u);
+  const std::string translated = gbk("{&R&select 数学_绝对值(-5)}");
+  ASSERT_STREQ(lib.read(translated.c_str(), conn.handle()), "5");
+
+  Scratch scratch;
+  std::string corruptPages = bytes;
+  for (std::size_t i = 2048; i < corruptPages.size(); i += 97) corruptPages[i] ^= '\xff';
+  std::string corruptHeader = bytes;
+  for (std::size_t i = 0; i < 128; ++i) corruptHeader[i] ^= '\x5a';
+  struct Case {
+    std::string path;
+    bool mayOpen;  // damage that the reader may not even meet
+  };
+  const Case cases[] = {
+      {scratch.file("empty.mdb", ""), false},
+      {scratch.file("header.mdb", bytes.substr(0, 100)), false},
+      {scratch.file("truncated.mdb", bytes.substr(0, 3000)), false},
+      {scratch.file("half.mdb", bytes.substr(0, bytes.size() / 2)), true},
+      {scratch.file("pages.mdb", corruptPages), true},
+      {scratch.file("masked.mdb", corruptHeader), false},
+      {scratch.file("text.mdb", "not an Access file\n"), false},
+      {scratch.path(""), false},             // a directory
+      {scratch.path("missing.mdb"), false},  // no file at all
+      // Found by fuzzing: a creation date that no integer holds, and a page map that makes the
+      // Access reader follow a null pointer.
+      {CMDSQL_FUZZ_CORPUS_DIR "/dictionary/creation-date-out-of-range", false},
+      {CMDSQL_FUZZ_CORPUS_DIR "/dictionary/null-usage-map", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("CMDSQL_DICTIONARY", c.path.c_str(), 1);
+    const std::string result = lib.read(translated.c_str(), conn.handle());
+    // Not opened: the stage drops the statement.  Opened: the name is translated.
+    EXPECT_TRUE(result.empty() || (c.mayOpen && result == "5")) << result;
+    throughEveryExport(translated);
+  }
+  setenv("CMDSQL_DICTIONARY", sample.c_str(), 1);
+  EXPECT_STREQ(lib.read(translated.c_str(), conn.handle()), "5");
+  expectStillWorking();
+}
+
+TEST_F(BadInput, RoutineFilesThatAreNoLibrary) {
+  Scratch scratch;
+  const std::string library = fileBytes(CMDSQL_MYSQL_SUPPORT_PATH);
+  for (const std::string& file : {
+           scratch.file("text.so", "not a library\n"), scratch.file("empty.so", ""),
+           scratch.file("truncated.so", library.substr(0, 1000)),
+           scratch.file("cut.so", library.substr(0, library.size() / 2)),
+           scratch.path(""),  // a directory
+           scratch.path("missing.so"),
+           std::string(CMDSQL_MYSQL_SUPPORT_PATH),  // a library without the entry
+           std::string("/proc/self/exe"),           // a program, not a library
+       }) {
+    SCOPED_TRACE(file);
+    const std::string command = "{&Z&call(" + file + ",no_such_entry,a?b)}";
+    const char* result = lib.call(conn.handle(), command.c_str());
+    ASSERT_NE(result, nullptr);
+    EXPECT_STREQ(result, "");
+  }
   expectStillWorking();
 }
 

@@ -1,6 +1,7 @@
 #include "robustness/host.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,25 @@ HostConnection::~HostConnection() {
 void HostConnection::close() {
   if (handle_ != 0) cmdsql_mysql_disconnect(handle_);
   handle_ = 0;
+}
+
+void useOwnDatabase() {
+  static const bool done = [] {
+    const std::string name =
+        ServerSettings::fromEnvironment().database + "_" + std::to_string(getpid());
+    TestDatabase().exec("drop database if exists `" + name + "`; create database `" + name +
+                        "` character set gbk");
+    setenv("CMDSQL_TEST_DATABASE", name.c_str(), 1);
+    std::atexit([] {
+      try {
+        TestDatabase().exec(std::string("drop database if exists `") +
+                            std::getenv("CMDSQL_TEST_DATABASE") + "`");
+      } catch (...) {
+      }
+    });
+    return true;
+  }();
+  (void)done;
 }
 
 OwnServer::OwnServer() {

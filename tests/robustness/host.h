@@ -27,6 +27,11 @@ class HostConnection {
   int32_t handle_ = 0;
 };
 
+// Creates a database of this process's own on the suite's server and points CMDSQL_TEST_DATABASE
+// at it, so that programs that run at the same time (a test and its memcheck variant) never meet
+// each other's tables.  The database is dropped when the process ends.  Idempotent.
+void useOwnDatabase();
+
 // A private server in a fresh temporary folder, started by the same script as the suite's own.
 // start() also points the CMDSQL_TEST_* variables of this process at it, so that TestDatabase
 // and ServerSettings::fromEnvironment() reach it; a restart gets a new port and password.

@@ -47,6 +47,8 @@ bool plainExpression(const std::string& v) {
 
 class Security : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { useOwnDatabase(); }
+
   void SetUp() override {
     TestDatabase().exec(
         "drop table if exists sec, secins;"
