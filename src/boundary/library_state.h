@@ -56,7 +56,7 @@ struct LibraryState {
   TextList expressionPieces;
   std::optional<std::string> keptCallResult = std::string();  // none after a null routine answer
   std::string keptReadResult;
-  Bytes keptPhotoResult;
+  Bytes keptPhotoResult;  // the whole block handed out: int32 1, int32 count, then the bytes
 };
 
 // The seven function-category prefixes of the command dictionary, in their order (GBK).

@@ -3,6 +3,8 @@
 
 namespace cmdsql {
 
-Bytes readPhoto(std::string_view, ConnectionHandle, int32_t*) { return std::string(); }
+Bytes readPhoto(std::string_view, ConnectionHandle, int32_t*) {
+  return std::string();
+}
 
 }  // namespace cmdsql

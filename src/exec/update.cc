@@ -3,6 +3,8 @@
 
 namespace cmdsql {
 
-bool runUpdateStatements(ConnectionHandle, std::string_view, std::string_view) { return false; }
+bool runUpdateStatements(ConnectionHandle, std::string_view, std::string_view) {
+  return false;
+}
 
 }  // namespace cmdsql

@@ -1,4 +1,5 @@
-// Runs embedded queries "{&R&select ...}" and puts their values in place; keeps BLOB values in lastBlob.
+// Runs embedded queries "{&R&select ...}" and puts their values in place; keeps BLOB values in
+// lastBlob.
 #ifndef CMDSQL_REWRITE_EMBEDDED_QUERY_H_
 #define CMDSQL_REWRITE_EMBEDDED_QUERY_H_
 

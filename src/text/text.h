@@ -58,10 +58,14 @@ int findText(std::string_view text, std::string_view sub, int64_t start = 1,
 int findLastText(std::string_view text, std::string_view sub, bool ignoreCase = false);
 
 double textToNumber(std::string_view text);
-inline double textToNumber(int64_t value) { return static_cast<double>(value); }
+inline double textToNumber(int64_t value) {
+  return static_cast<double>(value);
+}
 std::string numberToText(double value);
 std::string numberToText(int64_t value);
-inline std::string numberToText(int value) { return numberToText(static_cast<int64_t>(value)); }
+inline std::string numberToText(int value) {
+  return numberToText(static_cast<int64_t>(value));
+}
 
 std::string trimSpaces(std::string_view text);
 std::string removeSpaces(std::string_view text);
@@ -73,12 +77,16 @@ std::string replaceText(std::string_view text, std::string_view sub,
 
 // 0 when equal with ASCII letters compared regardless of case, non-zero otherwise.
 int compareTextNoCase(std::string_view a, std::string_view b);
-inline bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+inline bool textEquals(std::string_view a, std::string_view b) {
+  return a == b;
+}
 
 TextList splitText(std::string_view text, std::string_view delimiter);
 
 // Bytes are held in a std::string as well (any byte value, embedded zeros included).
-inline int byteLength(std::string_view bytes) { return static_cast<int>(bytes.size()); }
+inline int byteLength(std::string_view bytes) {
+  return static_cast<int>(bytes.size());
+}
 
 template <typename... Texts>
 std::string concatTexts(const Texts&... texts) {

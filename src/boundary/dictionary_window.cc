@@ -1,0 +1,22 @@
+#include "boundary/dictionary_window.h"
+
+namespace cmdsql {
+namespace {
+
+bool windowLoaded = false;
+
+}  // namespace
+
+bool isDictionaryWindowLoaded() {
+  return windowLoaded;
+}
+
+void loadDictionaryWindow() {
+  if (!windowLoaded) windowLoaded = true;
+}
+
+void destroyDictionaryWindow() {
+  if (windowLoaded) windowLoaded = false;
+}
+
+}  // namespace cmdsql

@@ -1,0 +1,170 @@
+// The ten exports.  Each one builds the library state on first use, copies its text arguments,
+// runs one executor on the copies and, for the three exports that hand back a value, keeps the
+// value in the state until the next call of the same export.  Nothing escapes to the host: an
+// exception (memory exhausted, say) ends the call with the export's failure result, and the
+// value kept from the previous call stays as it was.
+//
+// On Linux each function gets its GBK export name through an assembler label; the Windows build
+// names them in a module-definition file instead and keeps the plain names here.
+#include <cstring>
+#include <string>
+
+#include "boundary/dictionary_window.h"
+#include "boundary/library_state.h"
+#include "cmdsql/cmdsql.h"
+#include "exec/executors.h"
+#include "text/text.h"
+
+#if defined(_WIN32)
+#define CMDSQL_EXPORT_NAME(gbk)
+#define CMDSQL_VISIBLE
+#else
+#define CMDSQL_EXPORT_NAME(gbk) __asm__(gbk)
+#define CMDSQL_VISIBLE __attribute__((visibility("default")))
+#endif
+
+using cmdsql::libraryState;
+using cmdsql::LibraryState;
+
+extern "C" {
+
+CMDSQL_VISIBLE const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connection,
+                                                            int32_t* length)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_READ_PHOTO);
+CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command,
+                                                    const char* value)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_UPDATE);
+CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_SET_VARIABLES);
+CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_SET_RECORD);
+CMDSQL_VISIBLE void CMDSQL_STDCALL cmdsql_destroy_window(void)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_DESTROY_WINDOW);
+CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command,
+                                                   const char* value)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_WRITE);
+CMDSQL_VISIBLE void CMDSQL_STDCALL cmdsql_load_window(void)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_LOAD_WINDOW);
+CMDSQL_VISIBLE const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_CALL);
+CMDSQL_VISIBLE int32_t CMDSQL_STDCALL cmdsql_execute_inserts(int32_t connection)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_EXECUTE_INSERTS);
+CMDSQL_VISIBLE const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection)
+    CMDSQL_EXPORT_NAME(CMDSQL_EXPORT_READ);
+
+const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connection,
+                                             int32_t* length) {
+  try {
+    LibraryState& state = libraryState();
+    const std::string commandCopy(cmdsql::hostText(command));
+    cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
+    if (!photo) {
+      state.keptPhotoResult.reset();
+      return nullptr;
+    }
+    // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
+    const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
+    std::string block(sizeof head + photo->size(), '\0');
+    std::memcpy(block.data(), head, sizeof head);
+    if (!photo->empty()) std::memcpy(block.data() + sizeof head, photo->data(), photo->size());
+    state.keptPhotoResult = std::move(block);
+    return state.keptPhotoResult->data() + sizeof head;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command, const char* value) {
+  try {
+    libraryState();
+    const std::string commandCopy(cmdsql::hostText(command));
+    const std::string valueCopy(cmdsql::hostText(value));
+    return cmdsql::runUpdateStatements(connection, commandCopy, valueCopy) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values) {
+  try {
+    LibraryState& state = libraryState();
+    state.variableValues.clear();
+    state.variableValues = cmdsql::splitText(cmdsql::hostText(values), ",");
+    return static_cast<int32_t>(state.variableValues.size());
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
+  try {
+    LibraryState& state = libraryState();
+    if (record_set == 0) return 0;
+    state.recordSet = record_set;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void CMDSQL_STDCALL cmdsql_destroy_window(void) {
+  try {
+    libraryState();
+    cmdsql::destroyDictionaryWindow();
+  } catch (...) {
+  }
+}
+
+int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, const char* value) {
+  try {
+    libraryState();
+    const std::string commandCopy(cmdsql::hostText(command));
+    const std::string valueCopy(cmdsql::hostText(value));
+    return cmdsql::collectInsertStatements(connection, commandCopy, valueCopy) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void CMDSQL_STDCALL cmdsql_load_window(void) {
+  try {
+    libraryState();
+    cmdsql::loadDictionaryWindow();
+  } catch (...) {
+  }
+}
+
+const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) {
+  try {
+    LibraryState& state = libraryState();
+    const std::string commandCopy(cmdsql::hostText(command));
+    std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
+    state.keptCallResult = std::move(result);
+    return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
+  } catch (...) {
+    return "";
+  }
+}
+
+int32_t CMDSQL_STDCALL cmdsql_execute_inserts(int32_t connection) {
+  try {
+    libraryState();
+    return cmdsql::executeInsertBuffer(connection) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) {
+  try {
+    LibraryState& state = libraryState();
+    const std::string commandCopy(cmdsql::hostText(command));
+    std::string result = cmdsql::readCommand(commandCopy, connection);
+    state.keptReadResult = std::move(result);
+    return state.keptReadResult.c_str();
+  } catch (...) {
+    return "";
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,67 @@
+#include "command/classifier.h"
+
+#include "boundary/library_state.h"
+#include "text/text.h"
+
+namespace cmdsql {
+namespace {
+
+struct KindInfo {
+  const char* letter;
+  StatementList LibraryState::*list;
+};
+
+KindInfo kindInfo(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::Call:
+      return {"Z", &LibraryState::callStatements};
+    case CommandKind::Read:
+      return {"R", &LibraryState::readStatements};
+    case CommandKind::Update:
+      return {"U", &LibraryState::updateStatements};
+    case CommandKind::Insert:
+      break;
+  }
+  return {"I", &LibraryState::insertStatements};
+}
+
+bool hasKindMarker(std::string_view command) {
+  for (const char* marker : {"&Z&", "&R&", "&I&", "&U&"}) {
+    if (findText(command, marker) != -1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void classifyCommand(std::string_view command, CommandKind kind) {
+  LibraryState& state = libraryState();
+  state.rawCommand.clear();
+  state.readStatements.clear();
+  state.insertStatements.clear();
+  state.updateStatements.clear();
+  state.callStatements.clear();
+
+  if (!hasKindMarker(command)) {
+    state.rawCommand = std::string(command);
+    return;
+  }
+
+  const KindInfo info = kindInfo(kind);
+  StatementList& list = state.*info.list;
+  for (const std::string& piece : splitText(command, ";")) {
+    // A piece without "{" searches for "&" from the start; one without "&" has no kind letter,
+    // since position 0 lies before the text.
+    int brace = findText(piece, "{");
+    int ampersand = findText(piece, "&", brace);
+    std::string letter = midText(piece, static_cast<int64_t>(ampersand) + 1, 1);
+    if (compareTextNoCase(letter, info.letter) != 0) continue;
+    if (kind == CommandKind::Call &&
+        (!textEquals(leftText(piece, 1), "{") || !textEquals(rightText(piece, 1), "}"))) {
+      return;
+    }
+    list.push_back(piece);
+  }
+}
+
+}  // namespace cmdsql

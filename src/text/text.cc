@@ -1,0 +1,267 @@
+#include "text/text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cmdsql {
+namespace {
+
+bool isLeadByte(unsigned char b) {
+  return b >= 0x81 && b <= 0xFE;
+}
+bool isTrailByte(unsigned char b) {
+  return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+// A byte that can only end a character: it is never the second byte of a Chinese character.
+bool endsCharacter(unsigned char b) {
+  return b < 0x40 || b == 0x7F || b == 0xFF;
+}
+
+unsigned char byteAt(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]);
+}
+
+// The first character boundary at or after byte index i.  GBK cannot be decoded backwards in
+// general, so decoding restarts from the last byte before i that can only end a character (or
+// from the start); in command texts such a byte (a space, a digit, a delimiter) is always near.
+std::size_t alignForward(std::string_view text, std::size_t i) {
+  if (i == 0 || i >= text.size()) return i;
+  std::size_t k = i;
+  while (k > 0 && !endsCharacter(byteAt(text, k - 1))) --k;
+  while (k < i) k += characterLength(text, k);
+  return k;
+}
+
+char foldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when sub matches text at byte index i.  With ignoreCase, only ASCII letters that stand as
+// characters of their own fold: the second byte of a two-byte character is compared exactly.
+bool matchesAt(std::string_view text, std::size_t i, std::string_view sub, bool ignoreCase) {
+  if (sub.size() > text.size() - i) return false;
+  if (!ignoreCase) return text.compare(i, sub.size(), sub) == 0;
+  std::size_t k = 0;
+  while (k < sub.size()) {
+    int len = characterLength(sub, k);
+    if (len == 2) {
+      if (text[i + k] != sub[k] || text[i + k + 1] != sub[k + 1]) return false;
+    } else if (foldAscii(text[i + k]) != foldAscii(sub[k])) {
+      return false;
+    }
+    k += len;
+  }
+  return true;
+}
+
+// Byte index of the first match of sub at a character boundary at or after index from, or npos.
+std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t from,
+                     bool ignoreCase) {
+  if (from > text.size()) return std::string_view::npos;
+  std::size_t i = alignForward(text, from);
+  if (sub.empty()) return i;
+  // A byte-exact search for the first byte jumps over stretches that cannot match.
+  while (i + sub.size() <= text.size()) {
+    if (!ignoreCase) {
+      std::size_t hit = text.find(sub, i);
+      if (hit == std::string_view::npos) return hit;
+      if (alignForward(text, hit) == hit) return hit;
+      i = alignForward(text, hit);
+      continue;
+    }
+    if (matchesAt(text, i, sub, true)) return i;
+    i += characterLength(text, i);
+  }
+  return std::string_view::npos;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+int characterLength(std::string_view text, std::size_t i) {
+  if (i + 1 < text.size() && isLeadByte(byteAt(text, i)) && isTrailByte(byteAt(text, i + 1))) {
+    return 2;
+  }
+  return 1;
+}
+
+int textLength(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+
+std::string leftText(std::string_view text, int64_t n) {
+  if (n <= 0) return std::string();
+  return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string rightText(std::string_view text, int64_t n) {
+  if (n <= 0) return std::string();
+  if (static_cast<uint64_t>(n) >= text.size()) return std::string(text);
+  return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
+}
+
+std::string midText(std::string_view text, int64_t start, int64_t n) {
+  if (start < 1) {
+    n -= 1 - start;
+    start = 1;
+  }
+  if (n <= 0 || static_cast<uint64_t>(start) > text.size()) return std::string();
+  return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
+}
+
+int findText(std::string_view text, std::string_view sub, int64_t start, bool ignoreCase) {
+  if (start < 1) start = 1;
+  if (static_cast<uint64_t>(start - 1) > text.size()) return -1;
+  std::size_t hit = findFrom(text, sub, static_cast<std::size_t>(start - 1), ignoreCase);
+  return hit == std::string_view::npos ? -1 : static_cast<int>(hit + 1);
+}
+
+int findLastText(std::string_view text, std::string_view sub, bool ignoreCase) {
+  if (sub.size() > text.size()) return -1;
+  if (!ignoreCase) {
+    // Search backwards byte-exact; accept the first hit that stands on a character boundary.
+    std::size_t from = text.size() - sub.size();
+    while (true) {
+      std::size_t hit = text.rfind(sub, from);
+      if (hit == std::string_view::npos) return -1;
+      if (alignForward(text, hit) == hit) return static_cast<int>(hit + 1);
+      if (hit == 0) return -1;
+      from = hit - 1;
+    }
+  }
+  int last = -1;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t hit = findFrom(text, sub, i, true);
+    if (hit == std::string_view::npos) return last;
+    last = static_cast<int>(hit + 1);
+    i = hit + characterLength(text, hit);
+  }
+}
+
+double textToNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t begin = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && isDigit(text[j])) {
+      while (j < text.size() && isDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  // from_chars takes no "+" sign; it reads the same digits locale-independently otherwise.
+  const char* first = text.data() + begin;
+  const char* last = text.data() + i;
+  bool negative = false;
+  if (*first == '+' || *first == '-') {
+    negative = *first == '-';
+    ++first;
+  }
+  double value = 0.0;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return 0.0;
+  return negative ? -value : value;
+}
+
+std::string numberToText(int64_t value) {
+  return std::to_string(value);
+}
+
+std::string numberToText(double value) {
+  if (!std::isfinite(value)) return "0";
+  if (value == 0.0) return "0";  // also -0.0, which MySQL would read back as 0 anyway
+  if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+    return std::to_string(static_cast<int64_t>(value));
+  }
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return "0";
+  return std::string(buffer, end);
+}
+
+std::string trimSpaces(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return std::string();
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string removeSpaces(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') result.push_back(c);
+  }
+  return result;
+}
+
+std::string replaceText(std::string_view text, std::string_view sub, std::string_view replacement,
+                        int64_t start, int64_t count) {
+  if (sub.empty() || count == 0) return std::string(text);
+  if (start < 1) start = 1;
+  if (static_cast<uint64_t>(start - 1) > text.size()) return std::string(text);
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
+  std::size_t i = static_cast<std::size_t>(start - 1);
+  int64_t done = 0;
+  while (count < 0 || done < count) {
+    std::size_t hit = findFrom(text, sub, i, false);
+    if (hit == std::string_view::npos) break;
+    result.append(text.substr(copied, hit - copied));
+    result.append(replacement);
+    copied = i = hit + sub.size();
+    ++done;
+  }
+  result.append(text.substr(copied));
+  return result;
+}
+
+int compareTextNoCase(std::string_view a, std::string_view b) {
+  std::size_t k = 0;
+  while (k < a.size() && k < b.size()) {
+    int len = characterLength(a, k);
+    if (len != characterLength(b, k)) return a[k] < b[k] ? -1 : 1;
+    if (len == 2) {
+      if (a.compare(k, 2, b.substr(k, 2)) != 0) return a.compare(k, 2, b.substr(k, 2));
+    } else if (foldAscii(a[k]) != foldAscii(b[k])) {
+      return foldAscii(a[k]) < foldAscii(b[k]) ? -1 : 1;
+    }
+    k += len;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+TextList splitText(std::string_view text, std::string_view delimiter) {
+  TextList pieces;
+  if (text.empty()) return pieces;
+  if (delimiter.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  std::size_t begin = 0;
+  while (true) {
+    std::size_t hit = findFrom(text, delimiter, begin, false);
+    if (hit == std::string_view::npos) break;
+    pieces.emplace_back(text.substr(begin, hit - begin));
+    begin = hit + delimiter.size();
+  }
+  pieces.emplace_back(text.substr(begin));
+  return pieces;
+}
+
+}  // namespace cmdsql
