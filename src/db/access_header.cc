@@ -13,8 +13,12 @@ constexpr std::size_t kKeyOffset = 0x3e;
 constexpr std::size_t kPasswordOffset = 0x42;
 constexpr std::size_t kDateOffset = 0x72;
 
-std::size_t maskLength(uint8_t version) { return version == kJet3 ? 126 : 128; }
-std::size_t passwordLength(uint8_t version) { return version == kJet3 ? 20 : 40; }
+std::size_t maskLength(uint8_t version) {
+  return version == kJet3 ? 126 : 128;
+}
+std::size_t passwordLength(uint8_t version) {
+  return version == kJet3 ? 20 : 40;
+}
 
 // The RC4 keystream of the key C7 DA 39 6B that every Jet header is masked with.
 std::array<uint8_t, 128> headerKeystream() {
@@ -37,7 +41,8 @@ std::array<uint8_t, 128> headerKeystream() {
 
 uint32_t readUint(std::string_view bytes, std::size_t offset, int size) {
   uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
   return value;
 }
 
@@ -54,7 +59,8 @@ void toggleHeaderMask(std::string& page) {
   static const std::array<uint8_t, 128> stream = headerKeystream();
   const auto version = static_cast<uint8_t>(page[kVersionOffset]);
   for (std::size_t i = 0; i < maskLength(version); ++i) {
-    page[kMaskStart + i] = static_cast<char>(static_cast<uint8_t>(page[kMaskStart + i]) ^ stream[i]);
+    page[kMaskStart + i] =
+        static_cast<char>(static_cast<uint8_t>(page[kMaskStart + i]) ^ stream[i]);
   }
 }
 

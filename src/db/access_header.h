@@ -28,12 +28,12 @@ inline constexpr uint8_t kJet4 = 1;
 inline constexpr std::size_t kAccessHeaderBytes = 0x18 + 128;
 
 struct AccessHeader {
-  uint8_t version = 0;           // 0 Jet 3, 1 Jet 4, higher values later formats
-  std::size_t pageSize = 0;      // 2048 for Jet 3, 4096 otherwise
-  uint16_t codePage = 0;         // the code page of Jet 3 text
-  uint32_t databaseKey = 0;      // non-zero: the pages are encrypted
-  double creationDate = 0;       // days since 1899-12-30
-  std::string storedPassword;    // Jet 3: code-page bytes; later: UTF-16LE; empty: none
+  uint8_t version = 0;         // 0 Jet 3, 1 Jet 4, higher values later formats
+  std::size_t pageSize = 0;    // 2048 for Jet 3, 4096 otherwise
+  uint16_t codePage = 0;       // the code page of Jet 3 text
+  uint32_t databaseKey = 0;    // non-zero: the pages are encrypted
+  double creationDate = 0;     // days since 1899-12-30
+  std::string storedPassword;  // Jet 3: code-page bytes; later: UTF-16LE; empty: none
 };
 
 // Reads the header from the first bytes of a file; nullopt when they are too short or are not an

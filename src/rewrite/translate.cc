@@ -76,10 +76,9 @@ std::string translateFunctionNames(std::string_view statement) {
     if (!sqlName) return {};
     if (!sqlName->empty()) translations.push_back({std::move(name), std::move(*sqlName)});
   }
-  std::stable_sort(translations.begin(), translations.end(),
-                   [](const Translation& a, const Translation& b) {
-                     return a.name.size() > b.name.size();
-                   });
+  std::stable_sort(
+      translations.begin(), translations.end(),
+      [](const Translation& a, const Translation& b) { return a.name.size() > b.name.size(); });
   std::string work(statement);
   for (const Translation& translation : translations) {
     work = replaceText(work, translation.name, translation.sqlName);

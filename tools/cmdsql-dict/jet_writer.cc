@@ -14,7 +14,7 @@ namespace {
 struct Format {
   uint8_t version;
   std::size_t pageSize;
-  std::size_t rowCountOffset;  // data pages: row count, then the table of row offsets
+  std::size_t rowCountOffset;    // data pages: row count, then the table of row offsets
   std::size_t definitionFields;  // table definitions: offset of the row count
   std::size_t columnsStart;
   std::size_t columnEntrySize;
@@ -80,7 +80,7 @@ class Writer {
 
   // A text field: UTF-16LE, compressed to one byte per character (after FF FE) when every
   // character has a zero high byte and a non-zero low byte and that is shorter.
-  std::optional<Field> textField(const std::string& utf8) {
+  std::optional<std::string> textField(const std::string& utf8) {
     auto stored = storedText(utf8, 255);
     if (!stored || !format_.wide()) return stored;
     std::string compressed = "\xff\xfe";
@@ -92,8 +92,7 @@ class Writer {
     return stored;
   }
 
-  std::optional<std::string> definitionPage(bool system,
-                                            const std::vector<Column>& columns,
+  std::optional<std::string> definitionPage(bool system, const std::vector<Column>& columns,
                                             std::size_t rowCount, uint32_t usedMap,
                                             uint32_t freeMap) {
     std::string page(format_.pageSize, '\0');
@@ -126,7 +125,7 @@ class Writer {
       if (text) put(entry, n + 6, kGeneralSortOrder, 2);
       if (text && !format_.wide()) put(entry, n + 8, kSimplifiedChinese, 2);
       const std::size_t flags = format_.wide() ? 15 : 13;
-      entry[flags] = column.fixed ? 0x03 : 0x02;  // fixed length, may be NULL
+      entry[flags] = column.fixed ? 0x03 : 0x02;            // fixed length, may be NULL
       if (text && format_.wide()) entry[flags + 1] = 0x01;  // compressed unicode
       const std::size_t layout = format_.wide() ? 21 : 14;
       put(entry, layout, column.fixed ? fixedOffset : 0, 2);
@@ -225,7 +224,8 @@ class Writer {
   // A page usage map stored in a row: type 0, first page 0, one bit per page.
   std::string usageMap(const std::vector<uint32_t>& pagesUsed, uint32_t pageCount) const {
     std::string map(std::max<std::size_t>(format_.usageMapSize, 5 + (pageCount + 7) / 8), '\0');
-    for (uint32_t page : pagesUsed) map[5 + page / 8] = static_cast<char>(map[5 + page / 8] | (1 << (page % 8)));
+    for (uint32_t page : pagesUsed)
+      map[5 + page / 8] = static_cast<char>(map[5 + page / 8] | (1 << (page % 8)));
     return map;
   }
 
@@ -236,7 +236,9 @@ class Writer {
   std::string& error_;
 };
 
-double now() { return static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0; }
+double now() {
+  return static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;
+}
 
 std::vector<uint32_t> pageRange(uint32_t first, std::size_t count) {
   std::vector<uint32_t> pages;
@@ -252,9 +254,11 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
   Writer writer(format, error);
 
   const std::vector<Column> catalogColumns = {
-      {"Id", kLongInteger, 4, true},      {"ParentId", kLongInteger, 4, true},
+      {"Id", kLongInteger, 4, true},
+      {"ParentId", kLongInteger, 4, true},
       {"Name", kTextType, static_cast<uint16_t>(format.wide() ? 510 : 255), false},
-      {"Type", kInteger, 2, true},        {"Flags", kLongInteger, 4, true},
+      {"Type", kInteger, 2, true},
+      {"Flags", kLongInteger, 4, true},
       {"LvProp", kLongBinary, 0, false}};
   const uint16_t textSize = format.wide() ? 510 : 255;
   const std::vector<Column> tableColumns = {{"中文名称", kTextType, textSize, false},
@@ -284,9 +288,9 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
         std::tuple{tablePage, tableName, uint32_t{0}}}) {
     const auto storedName = writer.textField(name);
     if (!storedName) return false;
-    const auto row = writer.rowBytes(catalogColumns, {number(page, 4), number(kTablesContainer, 4),
-                                                      *storedName, number(1, 2), number(flags, 4),
-                                                      std::nullopt});
+    const auto row =
+        writer.rowBytes(catalogColumns, {number(page, 4), number(kTablesContainer, 4), *storedName,
+                                         number(1, 2), number(flags, 4), std::nullopt});
     if (!row) return false;
     catalogRows.push_back(*row);
   }
@@ -294,11 +298,10 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
 
   const auto catalogUsed = pageRange(kCatalogPage + 1, catalogData.size());
   const auto tableUsed = pageRange(tablePage + 1, tableData.size());
-  std::vector<std::string> maps = {writer.usageMap(pageRange(0, pageCount), pageCount),
-                                   writer.usageMap(catalogUsed, pageCount),
-                                   writer.usageMap(catalogUsed, pageCount),
-                                   writer.usageMap(tableUsed, pageCount),
-                                   writer.usageMap(tableUsed, pageCount)};
+  std::vector<std::string> maps = {
+      writer.usageMap(pageRange(0, pageCount), pageCount), writer.usageMap(catalogUsed, pageCount),
+      writer.usageMap(catalogUsed, pageCount), writer.usageMap(tableUsed, pageCount),
+      writer.usageMap(tableUsed, pageCount)};
   std::vector<std::string> mapPage = writer.dataPages(maps, 0);
   if (mapPage.size() != 1) {
     error = "too many pages for one page of usage maps";
@@ -307,8 +310,7 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
   auto mapRow = [](uint32_t row) { return (kUsageMapPage << 8) | row; };
 
   const auto catalogDefinition =
-      writer.definitionPage(true, catalogColumns, catalogRows.size(), mapRow(1),
-                            mapRow(2));
+      writer.definitionPage(true, catalogColumns, catalogRows.size(), mapRow(1), mapRow(2));
   const auto tableDefinition =
       writer.definitionPage(false, tableColumns, rows.size(), mapRow(3), mapRow(4));
   if (!catalogDefinition || !tableDefinition) return false;
@@ -320,8 +322,8 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
   put(header, format.wide() ? 0x6e : 0x3a, kGeneralSortOrder, 2);
   std::string password;
   if (!options.password.empty()) {
-    const auto stored = db::convertCharset(options.password, "UTF-8",
-                                           format.wide() ? "UTF-16LE" : "CP936");
+    const auto stored =
+        db::convertCharset(options.password, "UTF-8", format.wide() ? "UTF-16LE" : "CP936");
     if (!stored) {
       error = "the password cannot be stored in this file format";
       return false;

@@ -4,8 +4,7 @@
 
 namespace cmdsql::db {
 
-std::optional<std::string> convertCharset(std::string_view text, const char* from,
-                                          const char* to) {
+std::optional<std::string> convertCharset(std::string_view text, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out(text.size() * 4 + 8, '\0');

@@ -32,15 +32,29 @@ void handOutUtf8(MdbHandle* mdb, const AccessHeader& header) {
   mdb->iconv_in = in;
 }
 
+// Whether libmdb will find a catalog: whole pages, and a table definition on page 2.  Checked
+// first so that a file that is no dictionary does not make libmdb complain on stderr.
+bool hasCatalog(const std::string& path, const AccessHeader& header) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(file) : -1;
+  const auto pageSize = static_cast<long>(header.pageSize);
+  ok = size >= 3 * pageSize && size % pageSize == 0 &&
+       std::fseek(file, 2 * pageSize, SEEK_SET) == 0 && std::fgetc(file) == 0x02;
+  std::fclose(file);
+  return ok;
+}
+
 bool readRecords(MdbHandle* mdb, std::vector<DictionaryRecord>& records) {
   MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<gchar*>(kTableName), MDB_TABLE);
   if (table == nullptr) return false;
   bool ok = mdb_read_columns(table) != nullptr;
   std::vector<char> key(mdb->bind_size + 1), value(mdb->bind_size + 1);
-  ok = ok && mdb_bind_column_by_name(table, const_cast<gchar*>(kKeyColumn), key.data(),
-                                     nullptr) > 0;
-  ok = ok && mdb_bind_column_by_name(table, const_cast<gchar*>(kValueColumn), value.data(),
-                                     nullptr) > 0;
+  ok =
+      ok && mdb_bind_column_by_name(table, const_cast<gchar*>(kKeyColumn), key.data(), nullptr) > 0;
+  ok = ok &&
+       mdb_bind_column_by_name(table, const_cast<gchar*>(kValueColumn), value.data(), nullptr) > 0;
   if (ok) {
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) records.push_back({key.data(), value.data()});
@@ -70,6 +84,7 @@ bool dictionaryPasswordOpens(const AccessHeader& header, std::string_view passwo
 
 std::optional<std::vector<DictionaryRecord>> readDictionaryRecords(const std::string& path,
                                                                    const AccessHeader& header) {
+  if (!hasCatalog(path, header)) return std::nullopt;
   MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
   if (mdb == nullptr) return std::nullopt;
   handOutUtf8(mdb, header);

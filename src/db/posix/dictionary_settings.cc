@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kDefaultDictionaryPassword = "580917";
 
 bool isFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -24,7 +24,9 @@ std::string dictionaryPassword() {
 }
 
 // File names on this platform are UTF-8: "命令库.mdb".
-const char* dictionaryFileName() { return "\xe5\x91\xbd\xe4\xbb\xa4\xe5\xba\x93.mdb"; }
+const char* dictionaryFileName() {
+  return "\xe5\x91\xbd\xe4\xbb\xa4\xe5\xba\x93.mdb";
+}
 
 std::string dictionaryFilePath() {
   const char* setting = std::getenv(kDictionaryFileSetting);
