@@ -1,9 +1,18 @@
-# The test programs of the Windows build, as pairs of a program name and its sources (relative
-# to tests/).  The Windows build compiles them; the Linux build runs each one under Wine.  The
-# export-level tests of the Linux build are among them, compiled unchanged for Windows: they
-# reach cmdsql.dll through LoadLibraryA and GetProcAddress (windows/compat/dlfcn.h).
+# The test programs of the Windows build, as triples: program name, sources (relative to tests/,
+# separated by ";" inside the quotes), and the tests a Windows run leaves out ("-": none).  The
+# Windows build compiles them; the Linux build runs each one under Wine.
+#
+# The export-level tests of the Linux build are among them, compiled unchanged: they reach
+# cmdsql.dll through LoadLibraryA and GetProcAddress (windows/compat/dlfcn.h) and open their
+# connections through the host side of the support component written for Windows hosts
+# (windows/support/mysql_support.cc), whose handles are the MYSQL and MYSQL_RES pointers of
+# libmariadb.dll.  Left out are the cases that pass a closed connection or a freed record set:
+# on Windows such a handle is a dangling pointer, which a host must never pass.
 set(CMDSQL_WINDOWS_TEST_PROGRAMS
-  exports_test "boundary/exports_test.cc"
-  call_export_test "exec/call_export_test.cc"
-  export_table_test "windows/export_table_test.cc"
+  exports_test "boundary/exports_test.cc" -
+  call_export_test "exec/call_export_test.cc" -
+  read_test "exec/read_test.cc"
+    "ReadCommand.GivesTheEmptyTextWithoutALiveConnection:ReadCommand.ReadsTheCurrentRecordsFields"
+  photo_test "exec/photo_test.cc" "PhotoRead.NeverHandsBackAnEarlierCallsPhotoWhenThisOneFails"
+  export_table_test "windows/export_table_test.cc" -
 )

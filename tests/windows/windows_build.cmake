@@ -16,7 +16,7 @@ set(warnings -Wall -Wextra -Wpedantic -Werror)
 add_library(cmdsql_windows_mariadb SHARED IMPORTED)
 set_target_properties(cmdsql_windows_mariadb PROPERTIES
   IMPORTED_LOCATION ${CMDSQL_WINDOWS_CONNECTOR}/bin/libmariadb.dll
-  IMPORTED_IMPLIB ${CMDSQL_WINDOWS_CONNECTOR}/lib/mariadb/liblibmariadb.dll.a
+  IMPORTED_IMPLIB ${CMDSQL_WINDOWS_CONNECTOR}/lib/libmariadb.dll.a
   INTERFACE_INCLUDE_DIRECTORIES ${CMDSQL_WINDOWS_CONNECTOR}/include)
 # The programs find the connector beside them, as a host ships it.
 file(COPY ${CMDSQL_WINDOWS_CONNECTOR}/bin/libmariadb.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
@@ -26,7 +26,7 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/tests/exec/routines ${CMAKE_CURRENT_BINAR
 set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
 add_library(cmdsql_windows_test_support STATIC
   ${tests_dir}/support/library.cc ${tests_dir}/support/test_db.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/gbk.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/gbk.cc ${CMAKE_CURRENT_SOURCE_DIR}/support/mysql_support.cc)
 target_compile_options(cmdsql_windows_test_support PRIVATE ${warnings})
 target_include_directories(cmdsql_windows_test_support BEFORE PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/compat ${tests_dir})
@@ -40,7 +40,7 @@ target_compile_definitions(cmdsql_windows_test_support PUBLIC
 
 list(LENGTH CMDSQL_WINDOWS_TEST_PROGRAMS count)
 math(EXPR last "${count} - 1")
-foreach(i RANGE 0 ${last} 2)
+foreach(i RANGE 0 ${last} 3)
   math(EXPR j "${i} + 1")
   list(GET CMDSQL_WINDOWS_TEST_PROGRAMS ${i} program)
   list(GET CMDSQL_WINDOWS_TEST_PROGRAMS ${j} sources)
