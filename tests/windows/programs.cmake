@@ -15,4 +15,7 @@ set(CMDSQL_WINDOWS_TEST_PROGRAMS
     "ReadCommand.GivesTheEmptyTextWithoutALiveConnection:ReadCommand.ReadsTheCurrentRecordsFields"
   photo_test "exec/photo_test.cc" "PhotoRead.NeverHandsBackAnEarlierCallsPhotoWhenThisOneFails"
   export_table_test "windows/export_table_test.cc" -
+  write_exports_test "windows/write_exports_test.cc" -
+  mysql_binding_test "windows/mysql_binding_test.cc" -
+  dictionary_test "windows/dictionary_test.cc" -
 )

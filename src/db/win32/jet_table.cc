@@ -39,8 +39,6 @@ constexpr uint8_t kColumnFixed = 0x01;
 constexpr uint8_t kTypeInteger = 0x03;
 constexpr uint8_t kTypeLong = 0x04;
 constexpr uint8_t kTypeText = 0x0a;
-constexpr uint8_t kTypeMemo = 0x0c;
-constexpr uint32_t kMemoInline = 0x80000000;
 constexpr int16_t kCatalogTypeTable = 1;
 
 struct Column {
@@ -75,18 +73,13 @@ class JetReader {
     return file_.substr(start, format_.pageSize);
   }
 
-  // The table definition starting on `first`, its continuation pages appended without their
-  // eight-byte heads.
-  std::optional<std::string> definition(uint32_t first) const {
-    std::string bytes;
-    uint32_t next = first;
-    for (int pages = 0; next != 0; ++pages) {
-      const auto current = page(next);
-      if (!current || static_cast<uint8_t>((*current)[0]) != kTableDefinitionPage || pages > 1000) {
-        return std::nullopt;
-      }
-      bytes.append(pages == 0 ? *current : current->substr(8));
-      next = readUint(*current, 4, 4);
+  // The table definition on page `number`.  A definition continued on further pages (a table
+  // with very many columns or indexes) is not read.
+  std::optional<std::string_view> definition(uint32_t number) const {
+    const auto bytes = page(number);
+    if (!bytes || static_cast<uint8_t>((*bytes)[0]) != kTableDefinitionPage ||
+        readUint(*bytes, 4, 4) != 0) {
+      return std::nullopt;
     }
     return bytes;
   }
@@ -136,7 +129,7 @@ class JetReader {
       }
       const std::size_t rows = readUint(data, format_.rowCountOffset, 2);
       for (std::size_t row = 0; row < rows; ++row) {
-        const auto bytes = rowBytes(data, row, 0);
+        const auto bytes = rowBytes(data, row);
         if (!bytes) return false;
         if (bytes->empty()) continue;  // deleted
         const auto taken = crackRow(*bytes, columns);
@@ -175,38 +168,25 @@ class JetReader {
     return convert_(value);
   }
 
-  // The value of a text or memo column; nullopt when it cannot be read.
-  std::optional<std::string> textValue(const Column& column,
-                                       std::optional<std::string_view> bytes) const {
-    if (!bytes) return std::string();
-    if (column.type == kTypeText) return text(*bytes);
-    if (bytes->size() < 12) return std::nullopt;
-    const uint32_t length = readUint(*bytes, 0, 4);
-    if ((length & kMemoInline) == 0) return std::nullopt;
-    const std::size_t size = length & 0x3fffffff;
-    if (12 + size > bytes->size()) return std::nullopt;
-    return text(bytes->substr(12, size));
+  // The value of a text column.
+  std::optional<std::string> textValue(std::optional<std::string_view> bytes) const {
+    return bytes ? text(*bytes) : std::string();
   }
 
  private:
-  // The bytes of row `row` of a data page; empty for a deleted row; a moved row is followed to
-  // its new place.  nullopt when the page is damaged.
-  std::optional<std::string_view> rowBytes(std::string_view data, std::size_t row, int hops) const {
+  // The bytes of row `row` of a data page; empty for a deleted row.  nullopt when the page is
+  // damaged, or the row was moved to another page (which rewritten rows can be; not read).
+  std::optional<std::string_view> rowBytes(std::string_view data, std::size_t row) const {
     const std::size_t table = format_.rowCountOffset + 2;
-    if (table + row * 2 + 2 > data.size() || hops > 8) return std::nullopt;
+    if (table + row * 2 + 2 > data.size()) return std::nullopt;
     const uint16_t entry = static_cast<uint16_t>(readUint(data, table + row * 2, 2));
     if (entry & kRowDeleted) return std::string_view();
+    if (entry & kRowMoved) return std::nullopt;
     const std::size_t start = entry & kRowOffsetMask;
     const std::size_t end =
         row == 0 ? data.size() : readUint(data, table + row * 2 - 2, 2) & kRowOffsetMask;
     if (start >= end || end > data.size()) return std::nullopt;
-    const std::string_view bytes = data.substr(start, end - start);
-    if ((entry & kRowMoved) == 0) return bytes;
-    if (bytes.size() < 4) return std::nullopt;
-    const uint32_t pointer = readUint(bytes, 0, 4);
-    const auto target = page(pointer >> 8);
-    if (!target || static_cast<uint8_t>((*target)[0]) != kDataPage) return std::nullopt;
-    return rowBytes(*target, pointer & 0xff, hops + 1);
+    return data.substr(start, end - start);
   }
 
   std::optional<Row> crackRow(std::string_view row, const std::vector<Column>& columns) const {
@@ -264,21 +244,14 @@ class JetReader {
       }
       return offsets;
     }
-    // Jet 3: one byte per offset, with a table of "jumps" adding 256 for long rows.
+    // Jet 3: one byte per offset.  Rows longer than 256 bytes add a table of "jumps" of 256
+    // to the offsets; they are not read.
+    if (row.size() > 256) return std::nullopt;
     const std::size_t count = static_cast<uint8_t>(row[last - maskSize]);
-    std::size_t jumps = last / 256;
-    if (last < maskSize + jumps + 1) return std::nullopt;
-    const std::size_t pointer = last - maskSize - jumps - 1;
-    if (pointer < count) return std::nullopt;
-    // The last jump can be a dummy that points past the offsets; it still takes its byte.
-    if ((pointer - count) / 256 < jumps) --jumps;
-    std::size_t used = 0;
+    if (last < maskSize + 1 + count + 1) return std::nullopt;
+    const std::size_t pointer = last - maskSize - 1;
     for (std::size_t i = 0; i <= count; ++i) {
-      while (used < jumps && i == static_cast<uint8_t>(row[last - maskSize - used - 1])) {
-        ++used;
-      }
-      if (pointer < i) return std::nullopt;
-      offsets.push_back(static_cast<uint8_t>(row[pointer - i]) + used * 256);
+      offsets.push_back(static_cast<uint8_t>(row[pointer - i]));
     }
     return offsets;
   }
@@ -349,7 +322,7 @@ std::optional<std::vector<std::vector<std::string>>> readJetTextColumns(
   std::vector<const Column*> wanted;
   for (const std::string& name : columns) {
     const Column* column = findColumn(*tableColumns, name);
-    if (column == nullptr || (column->type != kTypeText && column->type != kTypeMemo)) {
+    if (column == nullptr || column->type != kTypeText) {
       return std::nullopt;
     }
     wanted.push_back(column);
@@ -358,7 +331,7 @@ std::optional<std::vector<std::vector<std::string>>> readJetTextColumns(
   const bool read = reader.forEachRow(*definitionPage, *tableColumns, [&](const Row& row) {
     std::vector<std::string> values;
     for (const Column* column : wanted) {
-      auto value = reader.textValue(*column, row[indexOf(*tableColumns, column)]);
+      auto value = reader.textValue(row[indexOf(*tableColumns, column)]);
       if (!value) return false;
       values.push_back(std::move(*value));
     }

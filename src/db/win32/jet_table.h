@@ -4,15 +4,16 @@
 // code, so the same reader runs on Windows and under Wine in the tests.  What it reads:
 //   - the system catalog MSysObjects, whose table definition is page 2, to find the table's
 //     definition page by name (ASCII letter case ignored);
-//   - the table definition, continued over further pages when it is long, for the columns;
-//   - every data page of the file that the table owns, and on it every row that is not deleted,
-//     following a row that was moved to another page.
+//   - the table definition, for the columns;
+//   - every data page of the file that the table owns, and on it every row that is not deleted.
 // Data pages are found by scanning the file for pages that name the table as their owner rather
 // than through the table's usage map; a dictionary is small, and every page it owns is a data
 // page of it whose deleted rows are marked as such.
 //
-// Not read: files whose pages are encrypted (a non-zero database key in the header; they are
-// refused), memo values stored outside their row (the table is refused), indexes.
+// The reader reads what the dictionaries are made of and refuses the rest rather than guess:
+// files whose pages are encrypted (a non-zero database key in the header), table definitions
+// continued on a second page, rows that were moved to another page, Jet 3 rows longer than 256
+// bytes, and columns other than text columns.  A refused file does not open.
 #ifndef CMDSQL_DB_WIN32_JET_TABLE_H_
 #define CMDSQL_DB_WIN32_JET_TABLE_H_
 
@@ -40,7 +41,7 @@ using JetTextConverter = std::function<std::optional<std::string>(const JetText&
 // The values of the text columns `columns` (names in the converter's encoding) of every row of
 // table `table`, in the order of the pages and rows of the file, converted with `convert`; a
 // NULL value is the empty text.  nullopt when the file is not one the reader reads, has no such
-// table or column, a named column is not a text or memo column, or a text does not convert.
+// table or column, a named column is not a text column, or a text does not convert.
 std::optional<std::vector<std::vector<std::string>>> readJetTextColumns(
     std::string_view file, const AccessHeader& header, std::string_view table,
     const std::vector<std::string>& columns, const JetTextConverter& convert);

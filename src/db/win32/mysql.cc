@@ -12,8 +12,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
-#include "db/mysql.h"
+#include "db/operations.h"
 #include "db/win32/mysql_api.h"
 #include "text/text.h"
 
@@ -53,62 +54,92 @@ bool withCurrentRow(const MysqlApi& api, MysqlResult* result, Use use) {
   return row != nullptr && lengths != nullptr && use(row, lengths);
 }
 
-// The 0-based position of the column called `name` (ASCII case ignored), or -1.
+// The 0-based position of the column called `name`: the exact name, else the first that matches
+// ignoring ASCII case; -1 when there is none.
 int columnIndex(const MysqlApi& api, MysqlResult* result, std::string_view name) {
   const unsigned int count = api.numFields(result);
+  int ignoringCase = -1;
   for (unsigned int i = 0; i < count; ++i) {
     const MysqlField* field = api.fetchFieldDirect(result, i);
-    if (field != nullptr && fieldName(field) != nullptr &&
-        compareTextNoCase(fieldName(field), name) == 0) {
-      return static_cast<int>(i);
+    if (field == nullptr || fieldName(field) == nullptr) continue;
+    if (fieldName(field) == name) return static_cast<int>(i);
+    if (ignoringCase < 0 && compareTextNoCase(fieldName(field), name) == 0) {
+      ignoringCase = static_cast<int>(i);
     }
   }
-  return -1;
+  return ignoringCase;
 }
 
-bool readField(RecordSetHandle recordSet, int index, std::string& out) {
+// The connections on which a statement that the library ran left a result set not stored yet.
+std::unordered_set<Mysql*>& pendingResults() {
+  static std::unordered_set<Mysql*> connections;
+  return connections;
+}
+
+// Reads and drops whatever results the connection still holds from the library's statements,
+// so that it accepts the next one.
+void drainResults(const MysqlApi& api, Mysql* mysql) {
+  if (pendingResults().erase(mysql) > 0) {
+    if (MysqlResult* result = api.storeResult(mysql)) api.freeResult(result);
+  }
+  while (api.moreResults(mysql) && api.nextResult(mysql) == 0) {
+    if (api.fieldCount(mysql) > 0) {
+      if (MysqlResult* result = api.storeResult(mysql)) api.freeResult(result);
+    }
+  }
+}
+
+enum class Output { kText, kBytes };
+
+bool readField(RecordSetHandle recordSet, int index, Output output, std::string& out) {
   out.clear();
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr || index < 0) return false;
   if (static_cast<unsigned int>(index) >= api->numFields(result)) return false;
   return withCurrentRow(*api, result, [&](MysqlRow row, const unsigned long* lengths) {
-    if (row[index] != nullptr) out.assign(row[index], lengths[index]);
+    if (row[index] == nullptr) return true;
+    out.assign(row[index], lengths[index]);
+    // A text is the value up to its first zero byte.
+    if (output == Output::kText) out.resize(std::strlen(out.c_str()));
     return true;
   });
 }
 
-}  // namespace
-
-bool executeStatement(ConnectionHandle connection, std::string_view sql) {
+bool execute(ConnectionHandle connection, std::string_view sql) {
   const MysqlApi* api = mysqlApi();
   Mysql* mysql = asConnection(connection);
   if (api == nullptr || mysql == nullptr) return false;
-  return api->realQuery(mysql, sql.data(), static_cast<unsigned long>(sql.size())) == 0;
+  drainResults(*api, mysql);
+  if (api->realQuery(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    return false;
+  }
+  if (api->fieldCount(mysql) > 0) pendingResults().insert(mysql);
+  return true;
 }
 
-RecordSetHandle storeResult(ConnectionHandle connection) {
+RecordSetHandle store(ConnectionHandle connection) {
   const MysqlApi* api = mysqlApi();
   Mysql* mysql = asConnection(connection);
-  if (api == nullptr || mysql == nullptr) return 0;
+  if (api == nullptr || mysql == nullptr || pendingResults().erase(mysql) == 0) return 0;
   return asHandle(api->storeResult(mysql));
 }
 
-bool readFieldText(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, out);
+bool readTextAt(RecordSetHandle recordSet, int index, std::string& out) {
+  return readField(recordSet, index, Output::kText, out);
 }
 
-bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out) {
+bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string& out) {
   out.clear();
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr) return false;
   const int index = columnIndex(*api, result, name);
-  return index >= 0 && readField(recordSet, index, out);
+  return index >= 0 && readField(recordSet, index, Output::kText, out);
 }
 
-bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, out);
+bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
+  return readField(recordSet, index, Output::kBytes, out);
 }
 
 void freeResult(RecordSetHandle recordSet) {
@@ -117,11 +148,15 @@ void freeResult(RecordSetHandle recordSet) {
   if (api != nullptr && result != nullptr) api->freeResult(result);
 }
 
-void beginStatement(ConnectionHandle) {}
+// Before each statement of a batch and at its end: pending results are dropped; transactions
+// stay with the host, which owns the connection.
+void dropPendingResults(ConnectionHandle connection) {
+  const MysqlApi* api = mysqlApi();
+  Mysql* mysql = asConnection(connection);
+  if (api != nullptr && mysql != nullptr) drainResults(*api, mysql);
+}
 
-void endBatch(ConnectionHandle) {}
-
-std::string escapeText(ConnectionHandle connection, std::string_view text) {
+std::string escape(ConnectionHandle connection, std::string_view text) {
   const MysqlApi* api = mysqlApi();
   Mysql* mysql = asConnection(connection);
   if (api == nullptr || mysql == nullptr) return std::string();
@@ -131,6 +166,16 @@ std::string escapeText(ConnectionHandle connection, std::string_view text) {
   if (length == static_cast<unsigned long>(-1)) return std::string();
   escaped.resize(length);
   return escaped;
+}
+
+}  // namespace
+
+const Operations& defaultOperations() {
+  static const Operations operations = {
+      execute,   store,      readTextAt,         readTextNamed,
+      readBytes, freeResult, dropPendingResults, dropPendingResults,
+      escape};
+  return operations;
 }
 
 }  // namespace cmdsql::db

@@ -46,7 +46,10 @@ bool bindAll(HMODULE module, MysqlApi& api) {
          bind(module, "mysql_data_seek", api.dataSeek) &&
          bind(module, "mysql_row_tell", api.rowTell) &&
          bind(module, "mysql_row_seek", api.rowSeek) &&
-         bind(module, "mysql_real_escape_string", api.realEscapeString);
+         bind(module, "mysql_real_escape_string", api.realEscapeString) &&
+         bind(module, "mysql_field_count", api.fieldCount) &&
+         bind(module, "mysql_more_results", api.moreResults) &&
+         bind(module, "mysql_next_result", api.nextResult);
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct MysqlApi {
   MysqlRows*(CMDSQL_MYSQL_CALL* rowTell)(MysqlResult*);
   MysqlRows*(CMDSQL_MYSQL_CALL* rowSeek)(MysqlResult*, MysqlRows*);
   unsigned long(CMDSQL_MYSQL_CALL* realEscapeString)(Mysql*, char*, const char*, unsigned long);
+  unsigned int(CMDSQL_MYSQL_CALL* fieldCount)(Mysql*);
+  char(CMDSQL_MYSQL_CALL* moreResults)(Mysql*);
+  int(CMDSQL_MYSQL_CALL* nextResult)(Mysql*);
 };
 
 // The bound API, or null when no MySQL DLL could be found or it lacks one of the functions

@@ -1,0 +1,201 @@
+// The command dictionary on Windows: Access files read by the library's own page reader, Jet 4
+// and Jet 3, with and without a password, found by the setting or under their own name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "db/dictionary.h"
+#include "db/dictionary_settings.h"
+#include "rewrite/school.h"
+#include "support/gbk.h"
+#include "support/library.h"
+
+namespace cmdsql::test {
+namespace {
+
+const std::string kFolder = "dictionaries\\";
+
+// Sets an environment variable of the process (null: unset) for the life of the object.
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const char* value) : name_(name) {
+    char old[1024];
+    const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
+    hadOld_ = length > 0;
+    SetEnvironmentVariableA(name, value);
+  }
+  ~ScopedSetting() { SetEnvironmentVariableA(name_, hadOld_ ? old_.c_str() : nullptr); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+struct FileCase {
+  const char* file;
+  const char* password;
+  bool opens;
+};
+
+// The component itself: open, query, first record, read, close.
+TEST(WindowsDictionary, OpensTheFilesItShouldAndAnswersLookups) {
+  const FileCase cases[] = {
+      {"sample.mdb", "580917", true},
+      {"sample.mdb", "580918", false},
+      {"sample.mdb", "", false},
+      {"sample-jet3.mdb", "580917", true},
+      {"sample-jet3.mdb", "58091", false},
+      {"open.mdb", "anything", true},
+      {"open.mdb", "", true},
+      {"missing.mdb", "580917", false},
+      {"..\\cmdsql.dll", "580917", false},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " with password '" + c.password + "'");
+    ASSERT_EQ(db::openDictionary(kFolder + c.file, c.password), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(db::queryDictionary(gbk("数学_绝对值()")), 0);
+      continue;
+    }
+    const struct {
+      const char* key;
+      const char* value;  // null: not in the dictionary
+    } lookups[] = {{"数学_绝对值()", "ABS(X)"},
+                   {"字符串_长度()", "LENGTH(str)"},
+                   {"数学_绝对值", nullptr},
+                   {"无此函数()", nullptr}};
+    for (const auto& lookup : lookups) {
+      SCOPED_TRACE(lookup.key);
+      const db::DictionaryRecordSet set = db::queryDictionary(gbk(lookup.key));
+      ASSERT_NE(set, 0);
+      EXPECT_EQ(db::moveToFirstRecord(set), lookup.value != nullptr);
+      EXPECT_EQ(db::readDictionaryColumn(set, 1), lookup.value ? lookup.value : "");
+      db::closeDictionaryRecordSet(set);
+    }
+  }
+  db::closeDictionary();
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 英文名称 of 数学_绝对值() in a changed copy of open.mdb (a Jet 4 file, 4096-byte pages, whose
+// writer stores "ABS(X)" compressed: FF FE, then one byte per character); none when the key is
+// not found.
+std::optional<std::string> absoluteValueIn(const std::string& bytes) {
+  const std::string path = kFolder + "changed.mdb";
+  writeFile(path, bytes);
+  std::optional<std::string> value;
+  if (db::openDictionary(path, "")) {
+    const db::DictionaryRecordSet set = db::queryDictionary(gbk("数学_绝对值()"));
+    if (db::moveToFirstRecord(set)) value = db::readDictionaryColumn(set, 1);
+    db::closeDictionaryRecordSet(set);
+  }
+  db::closeDictionary();
+  DeleteFileA(path.c_str());
+  return value;
+}
+
+const std::string kStoredAbs(
+    "\xff\xfe"
+    "ABS(X)",
+    8);
+
+TEST(WindowsDictionary, ReadsTextsThatSwitchBetweenOneAndTwoByteCharacters) {
+  std::string bytes = fileBytes(kFolder + "open.mdb");
+  const std::size_t at = bytes.find(kStoredAbs);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(absoluteValueIn(bytes), "ABS(X)");
+  // "AB" one byte each, a zero switching to two bytes ("S"), a zero switching back.
+  bytes.replace(at, kStoredAbs.size(),
+                std::string("\xff\xfe"
+                            "AB\0S\0\0",
+                            8));
+  EXPECT_EQ(absoluteValueIn(bytes), "ABS");
+}
+
+TEST(WindowsDictionary, LeavesOutDeletedRows) {
+  std::string bytes = fileBytes(kFolder + "open.mdb");
+  const std::size_t at = bytes.find(kStoredAbs);
+  ASSERT_NE(at, std::string::npos);
+  // Mark the row holding the value deleted in its page's row table (Jet 4: the row count at 0x0c,
+  // then one 16-bit offset per row, rows stored from the end of the page backwards).
+  const std::size_t page = at / 4096 * 4096;
+  auto u16 = [&](std::size_t offset) {
+    return static_cast<unsigned>(static_cast<uint8_t>(bytes[offset]) |
+                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
+  };
+  const unsigned rows = u16(page + 0x0c);
+  bool marked = false;
+  for (unsigned row = 0, end = 4096; row < rows && !marked; ++row) {
+    const std::size_t entry = page + 0x0e + 2 * row;
+    const unsigned start = u16(entry) & 0x1fff;
+    if (page + start <= at && at < page + end) {
+      bytes[entry + 1] = static_cast<char>(bytes[entry + 1] | 0x80);
+      marked = true;
+    }
+    end = start;
+  }
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(absoluteValueIn(bytes), std::nullopt);
+}
+
+class TranslationThroughTheExports : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { school = new School("windows_dictionary"); }
+  static void TearDownTestSuite() { delete school; }
+
+  std::string read(const std::string& utf8Command) {
+    return utf8(lib.read(gbk(utf8Command).c_str(), school->connection()));
+  }
+
+  static School* school;
+  Library lib;
+};
+School* TranslationThroughTheExports::school = nullptr;
+
+TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
+  const std::string command = "{&R&select 数学_绝对值(-5) + 字符串_长度('abc')}";
+  const FileCase cases[] = {{"sample.mdb", nullptr, true},
+                            {"sample-jet3.mdb", nullptr, true},
+                            {"open.mdb", nullptr, true},
+                            {"sample.mdb", "wrong", false},
+                            {"missing.mdb", nullptr, false}};
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = kFolder + c.file;
+    ScopedSetting file(db::kDictionaryFileSetting, path.c_str());
+    ScopedSetting password(db::kDictionaryPasswordSetting, c.password);
+    EXPECT_EQ(read(command), c.opens ? "8" : "");
+  }
+}
+
+// Without the setting the dictionary is "命令库.mdb" (a GBK file name) in the current folder, or
+// else beside the DLL.
+TEST_F(TranslationThroughTheExports, FindsTheDictionaryByItsOwnNameWithoutASetting) {
+  ScopedSetting file(db::kDictionaryFileSetting, nullptr);
+  ScopedSetting password(db::kDictionaryPasswordSetting, nullptr);
+  const std::string command = "{&R&select 数学_绝对值(-5)}";
+  EXPECT_EQ(read(command), "5");
+  ASSERT_TRUE(SetCurrentDirectoryA("dictionaries"));
+  EXPECT_EQ(read(command), "5") << "beside the DLL";
+  ASSERT_TRUE(SetCurrentDirectoryA(".."));
+}
+
+}  // namespace
+}  // namespace cmdsql::test
