@@ -91,6 +91,12 @@ CMDSQL_MYSQL_API int32_t cmdsql_mysql_store_result(int32_t connection);
 CMDSQL_MYSQL_API int cmdsql_mysql_read_field(int32_t record_set, int32_t index, const char* name,
                                              int output, const char** value, size_t* length);
 
+/* For traces: what the last statement on the connection did.  Sets *error_number (0 when it ran),
+ * *has_result_set (1 when it gave one) and *count: the affected rows, or for a result set its
+ * number of rows once it has been stored (-1 before).  0 for a bad handle, 1 otherwise. */
+CMDSQL_MYSQL_API int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number,
+                                                    int* has_result_set, int64_t* count);
+
 /* Releases a record set; the same as cmdsql_mysql_free. */
 CMDSQL_MYSQL_API void cmdsql_mysql_free_result(int32_t record_set);
 

@@ -11,6 +11,7 @@
 
 #include "boundary/dictionary_window.h"
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "cmdsql/cmdsql.h"
 #include "exec/executors.h"
 #include "text/text.h"
@@ -25,6 +26,8 @@
 
 using cmdsql::libraryState;
 using cmdsql::LibraryState;
+using Field = cmdsql::trace::Field;
+namespace trace = cmdsql::trace;
 
 extern "C" {
 
@@ -57,11 +60,16 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
   try {
     LibraryState& state = libraryState();
     const std::string commandCopy(cmdsql::hostText(command));
+    trace::command(CMDSQL_EXPORT_READ_PHOTO,
+                   {Field::text("command", commandCopy), Field::number("connection", connection)});
     cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
     if (!photo) {
+      trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
       state.keptPhotoResult.reset();
       return nullptr;
     }
+    trace::result(CMDSQL_EXPORT_READ_PHOTO,
+                  Field::number("bytes", static_cast<int64_t>(photo->size())));
     // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
     const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
     std::string block(sizeof head + photo->size(), '\0');
@@ -79,7 +87,12 @@ int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command, co
     libraryState();
     const std::string commandCopy(cmdsql::hostText(command));
     const std::string valueCopy(cmdsql::hostText(value));
-    return cmdsql::runUpdateStatements(connection, commandCopy, valueCopy) ? 1 : 0;
+    trace::command(CMDSQL_EXPORT_UPDATE,
+                   {Field::number("connection", connection), Field::text("command", commandCopy),
+                    Field::text("value", valueCopy)});
+    const bool done = cmdsql::runUpdateStatements(connection, commandCopy, valueCopy);
+    trace::result(CMDSQL_EXPORT_UPDATE, Field::boolean("", done));
+    return done ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -89,6 +102,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values) {
   try {
     LibraryState& state = libraryState();
     state.variableValues.clear();
+    trace::command(CMDSQL_EXPORT_SET_VARIABLES, {Field::text("values", cmdsql::hostText(values))});
     state.variableValues = cmdsql::splitText(cmdsql::hostText(values), ",");
     return static_cast<int32_t>(state.variableValues.size());
   } catch (...) {
@@ -99,6 +113,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values) {
 int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
   try {
     LibraryState& state = libraryState();
+    trace::command(CMDSQL_EXPORT_SET_RECORD, {Field::number("record_set", record_set)});
     if (record_set == 0) return 0;
     state.recordSet = record_set;
     return 1;
@@ -120,7 +135,12 @@ int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, con
     libraryState();
     const std::string commandCopy(cmdsql::hostText(command));
     const std::string valueCopy(cmdsql::hostText(value));
-    return cmdsql::collectInsertStatements(connection, commandCopy, valueCopy) ? 1 : 0;
+    trace::command(CMDSQL_EXPORT_WRITE,
+                   {Field::number("connection", connection), Field::text("command", commandCopy),
+                    Field::text("value", valueCopy)});
+    const bool done = cmdsql::collectInsertStatements(connection, commandCopy, valueCopy);
+    trace::result(CMDSQL_EXPORT_WRITE, Field::boolean("", done));
+    return done ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -138,7 +158,10 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
   try {
     LibraryState& state = libraryState();
     const std::string commandCopy(cmdsql::hostText(command));
+    trace::command(CMDSQL_EXPORT_CALL,
+                   {Field::number("connection", connection), Field::text("command", commandCopy)});
     std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
+    trace::result(CMDSQL_EXPORT_CALL, result ? Field::text("", *result) : Field::null(""));
     state.keptCallResult = std::move(result);
     return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
   } catch (...) {
@@ -149,7 +172,10 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
 int32_t CMDSQL_STDCALL cmdsql_execute_inserts(int32_t connection) {
   try {
     libraryState();
-    return cmdsql::executeInsertBuffer(connection) ? 1 : 0;
+    trace::command(CMDSQL_EXPORT_EXECUTE_INSERTS, {Field::number("connection", connection)});
+    const bool done = cmdsql::executeInsertBuffer(connection);
+    trace::result(CMDSQL_EXPORT_EXECUTE_INSERTS, Field::boolean("", done));
+    return done ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -159,7 +185,10 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
   try {
     LibraryState& state = libraryState();
     const std::string commandCopy(cmdsql::hostText(command));
+    trace::command(CMDSQL_EXPORT_READ,
+                   {Field::text("command", commandCopy), Field::number("connection", connection)});
     std::string result = cmdsql::readCommand(commandCopy, connection);
+    trace::result(CMDSQL_EXPORT_READ, Field::text("", result));
     state.keptReadResult = std::move(result);
     return state.keptReadResult.c_str();
   } catch (...) {

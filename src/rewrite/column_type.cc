@@ -1,6 +1,7 @@
 #include "rewrite/column_type.h"
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "db/mysql.h"
 
 namespace cmdsql {
@@ -18,7 +19,11 @@ std::string lookupColumnType(std::string_view tableName, std::string_view fieldN
   db::readFieldText(result, 1, type);  // no matching column: no row, and the type stays empty
   db::freeResult(result);
   int paren = findText(type, "(");
-  return paren == -1 ? type : leftText(type, paren - 1);
+  std::string columnType = paren == -1 ? type : leftText(type, paren - 1);
+  if (trace::enabled()) {
+    trace::stage(concatTexts("column-type ", tableName, ".", fieldName), columnType);
+  }
+  return columnType;
 }
 
 }  // namespace cmdsql

@@ -1,6 +1,7 @@
 #include "rewrite/embedded_query.h"
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "db/mysql.h"
 #include "rewrite/column_type.h"
 
@@ -43,7 +44,7 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
   int64_t limit = textLength(work);
   for (;;) {
     int p = findLastText(leftText(work, limit), kMarker, true);
-    if (p == -1) return work;
+    if (p == -1) return trace::stageResult("embedded", std::move(work));
     if (p == 1 || midText(work, p - 1, 1) != "{") {
       limit = p + textLength(kMarker) - 2;  // a marker without its "{" stays as written
       continue;
@@ -51,13 +52,15 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     int close = findText(work, "}", p);
     std::string query = midText(work, p + 3, close - p - 3);
     QueriedColumn column = queriedColumn(query);
-    if (!db::executeStatement(state.connection, query)) return std::string();
+    if (!db::executeStatement(state.connection, query)) {
+      return trace::stageResult("embedded", std::string(), "an embedded query failed");
+    }
     RecordSetHandle result = db::storeResult(state.connection);
     if (isBlobType(lookupColumnType(column.table, column.field))) {
       state.lastBlob = std::string();
       db::readFieldBytes(result, 0, *state.lastBlob);
       db::freeResult(result);
-      return std::string();
+      return trace::stageResult("embedded", std::string(), "a BLOB column: its bytes are kept");
     }
     std::string value;
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text

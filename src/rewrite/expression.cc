@@ -1,6 +1,7 @@
 #include "rewrite/expression.h"
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "db/mysql.h"
 
 namespace cmdsql {
@@ -45,12 +46,12 @@ std::string evaluateExpression(std::string_view expression) {
     if (firstQuote != -1) {
       result += literalValue(piece, firstQuote);
     } else if (pieces.size() == 1 && !holdsOperator(piece)) {
-      return piece;
+      return trace::stageResult("expression", piece);
     } else {
       result += queriedValue(piece);
     }
   }
-  return result;
+  return trace::stageResult("expression", std::move(result));
 }
 
 }  // namespace cmdsql

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "db/mysql.h"
 
 namespace cmdsql {
@@ -71,8 +72,10 @@ std::string substituteVariablesAndFields(std::string_view statement) {
   const LibraryState& state = libraryState();
   std::optional<std::string> work =
       substituteVariables(std::string(statement), state.variableValues);
-  if (!work) return std::string();
-  return substituteFields(std::move(*work), state.recordSet);
+  if (!work) {
+    return trace::stageResult("substitute", std::string(), "a variable beyond the values set");
+  }
+  return trace::stageResult("substitute", substituteFields(std::move(*work), state.recordSet));
 }
 
 }  // namespace cmdsql

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "db/dictionary.h"
 #include "db/dictionary_settings.h"
 #include "text/text.h"
@@ -68,12 +69,14 @@ std::optional<std::string> lookUp(const std::string& name) {
 }  // namespace
 
 std::string translateFunctionNames(std::string_view statement) {
-  if (!db::openDictionary(db::dictionaryFilePath(), db::dictionaryPassword())) return {};
+  if (!db::openDictionary(db::dictionaryFilePath(), db::dictionaryPassword())) {
+    return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
+  }
 
   std::vector<Translation> translations;
   for (std::string& name : prefixedNames(statement)) {
     std::optional<std::string> sqlName = lookUp(name);
-    if (!sqlName) return {};
+    if (!sqlName) return trace::stageResult("translate", {}, "a dictionary lookup failed");
     if (!sqlName->empty()) translations.push_back({std::move(name), std::move(*sqlName)});
   }
   std::stable_sort(
@@ -83,7 +86,7 @@ std::string translateFunctionNames(std::string_view statement) {
   for (const Translation& translation : translations) {
     work = replaceText(work, translation.name, translation.sqlName);
   }
-  return work;
+  return trace::stageResult("translate", std::move(work));
 }
 
 }  // namespace cmdsql

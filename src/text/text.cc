@@ -32,6 +32,13 @@ std::size_t alignForward(std::string_view text, std::size_t i) {
   return k;
 }
 
+bool hasAsciiLetter(std::string_view text) {
+  for (char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
 char foldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -58,6 +65,8 @@ bool matchesAt(std::string_view text, std::size_t i, std::string_view sub, bool 
 std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t from,
                      bool ignoreCase) {
   if (from > text.size()) return std::string_view::npos;
+  // Without ASCII letters in sub, ignoring case changes nothing, and the exact search is faster.
+  if (ignoreCase && !hasAsciiLetter(sub)) ignoreCase = false;
   std::size_t i = alignForward(text, from);
   if (sub.empty()) return i;
   // A byte-exact search for the first byte jumps over stretches that cannot match.
@@ -219,7 +228,7 @@ std::string replaceText(std::string_view text, std::string_view sub, std::string
   std::size_t i = static_cast<std::size_t>(start - 1);
   int64_t done = 0;
   while (count < 0 || done < count) {
-    std::size_t hit = findFrom(text, sub, i, false);
+    std::size_t hit = findFrom(text, sub, i, true);
     if (hit == std::string_view::npos) break;
     result.append(text.substr(copied, hit - copied));
     result.append(replacement);

@@ -26,7 +26,9 @@
 // - numberToText writes an integral real of magnitude below 1e15 as plain digits and any other
 //   real in the shortest form that reads back as the same double ("12.5", "1e+20", "-1e-06");
 //   MySQL reads each as a numeric literal.
-// - replaceText matches byte-exact (case counts).
+// - replaceText matches ASCII letters regardless of case (on whole characters, as findText with
+//   ignoreCase does), so that the markers "&I&" and "&U&" are removed whichever case their kind
+//   letter has, as the classifier accepts either.
 #ifndef CMDSQL_TEXT_TEXT_H_
 #define CMDSQL_TEXT_TEXT_H_
 

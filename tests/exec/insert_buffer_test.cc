@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"DotInTablePartSkipped", {{"{&I&db.T.a&1}", ""}}, true, ""},
         BufferCase{"NoDotSkipped", {{"{&I&Ta&1}", ""}}, true, ""},
         BufferCase{"AmpersandInValueSkipped", {{"{&I&T.a&1&2};{&I&T.b&2}", ""}}, true, "T(b=2)"},
+        BufferCase{"LowerCaseKindLetter", {{"{&I&T.a&1};{&i&T.b&2}", ""}}, true, "T(a=1,b=2)"},
         BufferCase{"DotInValueHarmless", {{"{&I&T.a&1.5}", ""}}, true, "T(a=1.5)"},
         BufferCase{"BracesRemovedEverywhere", {{"{&I&T.a&x{y}z}", ""}}, true, "T(a=xyz)"},
         BufferCase{"BackquotesAndSpacesKept",

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (last != -1 && (last < 1 || static_cast<std::size_t>(last) > text.size() + 1)) std::abort();
 
   std::string replaced = replaceText(text, sub, "#", start, data[0] % 3 - 1);
-  if (!sub.empty() && findText(text, sub) == -1 && replaced != text) std::abort();
+  if (!sub.empty() && findText(text, sub, 1, true) == -1 && replaced != text) std::abort();
   TextList pieces = splitText(text, sub.empty() ? std::string_view(",") : sub);
   if (text.empty() != pieces.empty()) std::abort();
 

@@ -95,7 +95,11 @@ TEST(TextReplace, Rules) {
   EXPECT_EQ(replaceText("abab", "ab", "X", 2), "abX");  // bytes before start stay
   EXPECT_EQ(replaceText("ababab", "ab", "X", 1, 2), "XXab");
   EXPECT_EQ(replaceText("ab", "", "X"), "ab");
-  EXPECT_EQ(replaceText("ab", "AB", "X"), "ab");  // case counts
+  EXPECT_EQ(replaceText("{&i&t.f&v}", "&I&"), "{t.f&v}");  // ASCII letters fold
+  EXPECT_EQ(replaceText("\x81\x41"
+                        "A",
+                        "a", "x"),
+            "\x81\x41x");  // only letters of their own
 }
 
 TEST(TextCompare, NoCaseOnlyForAsciiLetters) {

@@ -1,18 +1,68 @@
 // The operations on Linux: calls of the host's MySQL support component, libcmdsql_mysql.so.
+#include <optional>
 #include <string>
 
+#include "boundary/trace.h"
 #include "cmdsql/mysql_support.h"
 #include "db/operations.h"
 
 namespace cmdsql::db {
 namespace {
 
+// The trace's line of a statement with a result set waits until the result is stored, so that
+// it can give the number of rows; a result never stored is reported by the next statement.
+struct PendingSqlLine {
+  ConnectionHandle connection = 0;
+  std::string sql;
+  trace::Stopwatch stopwatch;
+};
+
+std::optional<PendingSqlLine>& pendingSqlLine() {
+  static std::optional<PendingSqlLine> line;
+  return line;
+}
+
+void tracePendingSqlLine(int64_t rows) {
+  std::optional<PendingSqlLine>& line = pendingSqlLine();
+  if (!line) return;
+  trace::sql(line->sql, line->stopwatch.elapsed(), trace::SqlOutcome::rows(rows));
+  line.reset();
+}
+
+bool executeTraced(ConnectionHandle connection, std::string_view sql) {
+  tracePendingSqlLine(-1);
+  trace::Stopwatch stopwatch;
+  const bool ran = cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
+  unsigned errorNumber = 0;
+  int hasResultSet = 0;
+  int64_t count = 0;
+  cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
+  if (!ran) {
+    trace::sql(sql, stopwatch.elapsed(),
+               trace::SqlOutcome::error(errorNumber, cmdsql_mysql_last_error(connection)));
+  } else if (hasResultSet != 0) {
+    pendingSqlLine() = PendingSqlLine{connection, std::string(sql), stopwatch};
+  } else {
+    trace::sql(sql, stopwatch.elapsed(), trace::SqlOutcome::affected(count));
+  }
+  return ran;
+}
+
 bool execute(ConnectionHandle connection, std::string_view sql) {
+  if (trace::enabled()) return executeTraced(connection, sql);
   return cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
 }
 
 RecordSetHandle store(ConnectionHandle connection) {
-  return cmdsql_mysql_store_result(connection);
+  const RecordSetHandle recordSet = cmdsql_mysql_store_result(connection);
+  if (trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection) {
+    unsigned errorNumber = 0;
+    int hasResultSet = 0;
+    int64_t rows = -1;
+    cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &rows);
+    tracePendingSqlLine(rows);
+  }
+  return recordSet;
 }
 
 bool read(RecordSetHandle recordSet, int index, const char* name, int output, std::string& out) {

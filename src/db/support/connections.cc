@@ -125,6 +125,19 @@ int32_t cmdsql_mysql_store_result(int32_t connection) {
   return c != nullptr ? store(*c) : 0;
 }
 
+int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number, int* has_result_set,
+                                   int64_t* count) {
+  auto c = findConnection(connection);
+  if (c == nullptr || error_number == nullptr || has_result_set == nullptr || count == nullptr) {
+    return 0;
+  }
+  *error_number = mysql_errno(c->mysql);
+  *has_result_set = mysql_field_count(c->mysql) > 0 ? 1 : 0;
+  const my_ulonglong rows = mysql_affected_rows(c->mysql);
+  *count = rows == static_cast<my_ulonglong>(-1) ? -1 : static_cast<int64_t>(rows);
+  return 1;
+}
+
 void cmdsql_mysql_begin_statement(int32_t connection) {
   if (auto c = findConnection(connection)) drainResults(*c);
 }

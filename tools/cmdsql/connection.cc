@@ -1,0 +1,102 @@
+#include "connection.h"
+
+#include <fcntl.h>
+#include <mysql.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cmdsql/mysql_support.h"
+
+namespace cmdsql::tool {
+namespace {
+
+const char* orNull(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+// Wipes a secret before its memory is given back.
+void wipe(std::string& secret) {
+  volatile char* bytes = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+std::optional<std::string> readLine(int fd) {
+  std::string line;
+  char c = 0;
+  ssize_t n = 0;
+  while ((n = read(fd, &c, 1)) == 1 && c != '\n') {
+    if (c != '\r') line += c;
+  }
+  if (n < 0 || (n == 0 && line.empty())) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  if (handle_ != 0) cmdsql_mysql_disconnect(handle_);
+  if (mysql_ != nullptr) mysql_close(mysql_);
+}
+
+bool Connection::open(const ConnectionOptions& options, std::string& error) {
+  mysql_ = mysql_init(nullptr);
+  if (mysql_ == nullptr) {
+    error = "out of memory";
+    return false;
+  }
+  if (!options.noDefaults) {
+    if (options.defaultsFile) {
+      mysql_optionsv(mysql_, MYSQL_READ_DEFAULT_FILE, options.defaultsFile->c_str());
+    }
+    mysql_optionsv(mysql_, MYSQL_READ_DEFAULT_GROUP, "client");
+  }
+  mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
+
+  std::string password = options.password.value_or("");
+  const bool connected =
+      mysql_real_connect(mysql_, orNull(options.host), orNull(options.user),
+                         options.password ? password.c_str() : nullptr, orNull(options.database),
+                         options.port.value_or(0), orNull(options.socket), 0) != nullptr;
+  wipe(password);
+  if (!connected) {
+    error = mysql_error(mysql_);
+    return false;
+  }
+  // An option file's default-character-set would have won over the option set above.
+  if (mysql_set_character_set(mysql_, "gbk") != 0) {
+    error = mysql_error(mysql_);
+    return false;
+  }
+  handle_ = cmdsql_mysql_adopt(mysql_);
+  if (handle_ == 0) {
+    error = "the MySQL support component refused the connection";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> askPassword() {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+  if (tty < 0) return readLine(STDIN_FILENO);
+  static const char kPrompt[] = "Enter password: ";
+  if (write(tty, kPrompt, sizeof kPrompt - 1) < 0) {
+    // The prompt is a courtesy; reading goes on without it.
+  }
+  termios saved{};
+  const bool isTerminal = tcgetattr(tty, &saved) == 0;
+  if (isTerminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    tcsetattr(tty, TCSAFLUSH, &quiet);
+  }
+  std::optional<std::string> password = readLine(tty);
+  if (isTerminal) tcsetattr(tty, TCSAFLUSH, &saved);
+  close(tty);
+  return password;
+}
+
+}  // namespace cmdsql::tool

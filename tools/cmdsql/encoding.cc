@@ -1,0 +1,79 @@
+#include "encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace cmdsql::tool {
+namespace {
+
+// One conversion descriptor per direction, opened on first use for the life of the program.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (usable()) iconv_close(descriptor_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts as much of `in` as it can, appending to `out`; the bytes left over begin with the
+  // first one that could not be converted.
+  std::string_view convert(std::string_view in, std::string& out) const {
+    iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+    char* input = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+      char* output = buffer;
+      size_t outLeft = sizeof buffer;
+      const size_t done = iconv(descriptor_, &input, &inLeft, &output, &outLeft);
+      out.append(buffer, sizeof buffer - outLeft);
+      if (done == static_cast<size_t>(-1) && errno != E2BIG) break;
+    }
+    return std::string_view(input, inLeft);
+  }
+
+ private:
+  iconv_t descriptor_;
+};
+
+const Converter& utf8ToGbk() {
+  static const Converter converter("GBK", "UTF-8");
+  return converter;
+}
+
+const Converter& gbkToUtf8() {
+  static const Converter converter("UTF-8", "GBK");
+  return converter;
+}
+
+}  // namespace
+
+std::optional<std::string> TextCodec::toLibrary(std::string_view terminalText) const {
+  if (encoding_ == TerminalEncoding::kGbk) return std::string(terminalText);
+  if (!utf8ToGbk().usable()) return std::nullopt;
+  std::string out;
+  if (!utf8ToGbk().convert(terminalText, out).empty()) return std::nullopt;
+  return out;
+}
+
+std::string TextCodec::toTerminal(std::string_view libraryText) const {
+  if (encoding_ == TerminalEncoding::kGbk) return std::string(libraryText);
+  std::string out;
+  std::string_view rest = libraryText;
+  while (!rest.empty()) {
+    rest = gbkToUtf8().usable() ? gbkToUtf8().convert(rest, out) : rest;
+    if (rest.empty()) break;
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(rest[0]));
+    out += escaped;
+    rest.remove_prefix(1);
+  }
+  return out;
+}
+
+}  // namespace cmdsql::tool

@@ -1,0 +1,33 @@
+// Conversion between the terminal's texts and the library's GBK texts.
+#ifndef CMDSQL_TOOLS_CMDSQL_ENCODING_H_
+#define CMDSQL_TOOLS_CMDSQL_ENCODING_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cmdsql::tool {
+
+enum class TerminalEncoding { kUtf8, kGbk };
+
+class TextCodec {
+ public:
+  explicit TextCodec(TerminalEncoding encoding) : encoding_(encoding) {}
+
+  // The terminal's text as GBK; none when it is not valid UTF-8 or holds a character that GBK
+  // cannot encode.  With the GBK terminal encoding the bytes pass unchanged.
+  std::optional<std::string> toLibrary(std::string_view terminalText) const;
+
+  // A GBK text for the terminal.  Bytes that are no GBK character are shown as \xNN, so a
+  // broken text is visible and never garbles the terminal.  Unchanged for a GBK terminal.
+  std::string toTerminal(std::string_view libraryText) const;
+
+  TerminalEncoding encoding() const { return encoding_; }
+
+ private:
+  TerminalEncoding encoding_;
+};
+
+}  // namespace cmdsql::tool
+
+#endif  // CMDSQL_TOOLS_CMDSQL_ENCODING_H_

@@ -1,0 +1,55 @@
+#include "library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace cmdsql::tool {
+namespace {
+
+template <typename Function>
+bool find(void* handle, const char* name, Function& function, std::string& error) {
+  function = reinterpret_cast<Function>(dlsym(handle, name));
+  // The names are GBK; the message names the export by its ordinal instead.
+  if (function == nullptr) error = "the library lacks one of its ten exports";
+  return function != nullptr;
+}
+
+}  // namespace
+
+Library::~Library() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool Library::open(const std::string& path, std::string& error) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* message = dlerror();
+    error = message != nullptr ? message : "cannot load " + path;
+    return false;
+  }
+  Exports& e = exports_;
+  return find(handle_, CMDSQL_EXPORT_READ_PHOTO, e.readPhoto, error) &&
+         find(handle_, CMDSQL_EXPORT_UPDATE, e.update, error) &&
+         find(handle_, CMDSQL_EXPORT_SET_VARIABLES, e.setVariables, error) &&
+         find(handle_, CMDSQL_EXPORT_SET_RECORD, e.setRecord, error) &&
+         find(handle_, CMDSQL_EXPORT_DESTROY_WINDOW, e.destroyWindow, error) &&
+         find(handle_, CMDSQL_EXPORT_WRITE, e.write, error) &&
+         find(handle_, CMDSQL_EXPORT_LOAD_WINDOW, e.loadWindow, error) &&
+         find(handle_, CMDSQL_EXPORT_CALL, e.call, error) &&
+         find(handle_, CMDSQL_EXPORT_EXECUTE_INSERTS, e.executeInserts, error) &&
+         find(handle_, CMDSQL_EXPORT_READ, e.read, error);
+}
+
+std::string libraryPath(const std::string& option) {
+  if (!option.empty()) return option;
+  const char* setting = std::getenv("CMDSQL_LIBRARY");
+  if (setting != nullptr && *setting != '\0') return setting;
+#ifdef CMDSQL_BUILT_LIBRARY
+  if (access(CMDSQL_BUILT_LIBRARY, R_OK) == 0) return CMDSQL_BUILT_LIBRARY;
+#endif
+  return "libcmdsql.so";
+}
+
+}  // namespace cmdsql::tool

@@ -1,0 +1,298 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace cmdsql::tool {
+namespace {
+
+enum class Takes {
+  kNothing,       // a flag
+  kValue,         // --name=V, --name V, -xV or -x V
+  kAttachedValue  // only --name=V or -xV; alone it means "no value" (password, trace)
+};
+
+struct OptionSpec {
+  std::string_view longName;
+  char shortName;  // 0: none
+  Takes takes;
+  // Applies the option; `value` is none for a flag or an absent optional value.  Returns the
+  // usage error, if any.
+  std::function<std::optional<std::string>(Options&, const std::optional<std::string>&)> apply;
+};
+
+std::optional<std::string> parsePort(const std::string& text, unsigned& port) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value > 65535) {
+    return "the port must be a number from 0 to 65535";
+  }
+  port = static_cast<unsigned>(value);
+  return std::nullopt;
+}
+
+template <typename Field>
+auto store(Field Options::*group, std::optional<std::string> Field::*member) {
+  return [group, member](Options& o, const std::optional<std::string>& v) {
+    (o.*group).*member = v;
+    return std::optional<std::string>();
+  };
+}
+
+const std::vector<OptionSpec>& optionSpecs() {
+  using V = const std::optional<std::string>&;
+  using Result = std::optional<std::string>;
+  static const std::vector<OptionSpec> specs = {
+      {"host", 'h', Takes::kValue, store(&Options::connection, &ConnectionOptions::host)},
+      {"user", 'u', Takes::kValue, store(&Options::connection, &ConnectionOptions::user)},
+      {"database", 'D', Takes::kValue, store(&Options::connection, &ConnectionOptions::database)},
+      {"socket", 'S', Takes::kValue, store(&Options::connection, &ConnectionOptions::socket)},
+      {"defaults-file", 0, Takes::kValue,
+       store(&Options::connection, &ConnectionOptions::defaultsFile)},
+      {"port", 'P', Takes::kValue,
+       [](Options& o, V v) -> Result {
+         unsigned port = 0;
+         if (Result problem = parsePort(*v, port)) return problem;
+         o.connection.port = port;
+         return std::nullopt;
+       }},
+      {"password", 'p', Takes::kAttachedValue,
+       [](Options& o, V v) -> Result {
+         o.connection.password = v;
+         o.connection.askPassword = !v.has_value();
+         return std::nullopt;
+       }},
+      {"no-defaults", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.connection.noDefaults = true;
+         return std::nullopt;
+       }},
+      {"trace", 0, Takes::kAttachedValue,
+       [](Options& o, V v) -> Result {
+         o.trace = v.value_or("stderr");
+         return std::nullopt;
+       }},
+      {"encoding", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         if (*v == "gbk" || *v == "GBK") {
+           o.encoding = TerminalEncoding::kGbk;
+         } else if (*v == "utf-8" || *v == "UTF-8" || *v == "utf8") {
+           o.encoding = TerminalEncoding::kUtf8;
+         } else {
+           return "--encoding is utf-8 or gbk";
+         }
+         return std::nullopt;
+       }},
+      {"fail-empty", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.failEmpty = true;
+         return std::nullopt;
+       }},
+      {"dry-run", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.dryRun = true;
+         return std::nullopt;
+       }},
+      {"echo", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.echo = true;
+         return std::nullopt;
+       }},
+      {"help", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.help = true;
+         return std::nullopt;
+       }},
+      {"library", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.library = *v;
+         return std::nullopt;
+       }},
+      {"vars", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.variables = *v;
+         return std::nullopt;
+       }},
+      {"record", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.record = *v;
+         return std::nullopt;
+       }},
+      {"value", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.verb.value = *v;
+         return std::nullopt;
+       }},
+      {"output", 'o', Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.verb.outputFile = *v;
+         return std::nullopt;
+       }},
+  };
+  return specs;
+}
+
+const OptionSpec* findLong(std::string_view name) {
+  for (const OptionSpec& spec : optionSpecs()) {
+    if (spec.longName == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& spec : optionSpecs()) {
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+// Overwrites a secret in the argument list, so that ps and /proc no longer show it.
+void blank(char* text) {
+  for (; *text != '\0'; ++text) *text = 'x';
+}
+
+bool applyVerbWords(const std::vector<std::string>& words, Options& options, std::string& error) {
+  if (words.empty()) {
+    error = "no verb given (read, photo, write, insert, update, call, vars, record, run, repl)";
+    return false;
+  }
+  const std::optional<Verb> verb = verbNamed(words[0]);
+  if (!verb) {
+    error = "unknown verb \"" + words[0] + "\"";
+    return false;
+  }
+  options.verb.verb = *verb;
+  std::string text;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (i > 1) text += ' ';
+    text += words[i];
+  }
+  if (*verb == Verb::kRun) {
+    if (words.size() != 2) {
+      error = "run takes one script file";
+      return false;
+    }
+    options.verb.outputFile = text;
+  } else if (*verb == Verb::kRepl && words.size() > 1) {
+    error = "repl takes no argument";
+    return false;
+  } else {
+    options.verb.text = text;
+  }
+  if (*verb != Verb::kPhoto && *verb != Verb::kRun && !options.verb.outputFile.empty()) {
+    error = "-o belongs to photo";
+    return false;
+  }
+  if (std::optional<std::string> problem = checkVerbLine(options.verb)) {
+    error = *problem;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    const std::string_view text(arg);
+    if (optionsEnded || text.size() < 2 || text[0] != '-') {
+      words.emplace_back(text);
+      continue;
+    }
+    if (text == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string> value;
+    char* attached = nullptr;  // where an attached value begins in argv, for blanking
+    std::string name;
+    if (text.substr(0, 2) == "--") {
+      const std::size_t equals = text.find('=');
+      name = std::string(text.substr(2, equals == std::string_view::npos ? text.npos : equals - 2));
+      spec = findLong(name);
+      if (spec != nullptr && equals != std::string_view::npos) {
+        if (spec->takes == Takes::kNothing) {
+          error = "--" + name + " takes no value";
+          return false;
+        }
+        attached = arg + equals + 1;
+        value = std::string(attached);
+      }
+    } else {
+      name = std::string(text.substr(0, 2));
+      spec = findShort(text[1]);
+      if (spec != nullptr && text.size() > 2) {
+        if (spec->takes == Takes::kNothing) {
+          error = name + " takes no value";
+          return false;
+        }
+        attached = arg + 2;
+        value = std::string(attached);
+      }
+    }
+    if (spec == nullptr) {
+      error = "unknown option " + std::string(text.substr(0, text.find('=')));
+      return false;
+    }
+    if (!value && spec->takes == Takes::kValue) {
+      if (i + 1 >= argc) {
+        error = "option " + std::string(text) + " needs a value";
+        return false;
+      }
+      value = std::string(argv[++i]);
+    }
+    if (spec->longName == "password" && attached != nullptr) blank(attached);
+    if (std::optional<std::string> problem = spec->apply(options, value)) {
+      error = *problem;
+      return false;
+    }
+  }
+  if (options.help) return true;
+  return applyVerbWords(words, options, error);
+}
+
+const char* usageText() {
+  return R"(Usage: cmdsql [OPTIONS] VERB [ARGUMENTS]
+
+Runs commands through libcmdsql on a MySQL or MariaDB connection.
+
+Verbs:
+  read CMD                  evaluates a read command and prints its text
+  photo CMD -o FILE         saves the bytes of a BLOB column to FILE, prints the byte count
+  write CMD [--value V]     collects the Insert statements of CMD in the insert buffer
+  insert                    executes the insert buffer
+  update CMD [--value V]    runs the Update statements of CMD
+  call CMD                  runs the Call statements of CMD and prints the last answer
+  vars A,B,C                sets the variable values
+  record SQL                runs a query and makes its first row the current record
+  run FILE                  runs a script of such lines ("#" begins a comment line)
+  repl                      the same verbs interactively
+
+Connection (as the mysql client; the [client] group of the option files is read too):
+  -h, --host=HOST  -P, --port=PORT  -u, --user=USER  -p, --password[=PASSWORD]
+  -D, --database=NAME  -S, --socket=PATH  --defaults-file=FILE  --no-defaults
+
+Other options:
+  --trace[=FILE]     trace commands, stages and SQL to stderr (or append them to FILE)
+  --encoding=E       utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
+  --fail-empty       exit with 1 when a command yields the empty text
+  --dry-run          run inside a transaction that is rolled back at the end
+  --echo             with run: print each script line before its result
+  --vars=A,B,C       set the variable values before the verb runs
+  --record=SQL       set the current record before the verb runs
+  --library=PATH     the libcmdsql.so to load (default: the setting CMDSQL_LIBRARY, else the
+                     one cmdsql was built with)
+
+Exit status: 0 success, 1 a command yielded false (or the empty text with --fail-empty),
+2 usage error, 3 cannot connect.
+)";
+}
+
+}  // namespace cmdsql::tool

@@ -1,0 +1,61 @@
+// The command line of cmdsql.
+//
+//   cmdsql [OPTIONS] VERB [ARGUMENTS]
+//
+// The connection options follow the mysql client: -h HOST, -P PORT, -u USER, -p[PASSWORD]
+// (without an attached value: asked for on the terminal without echo), -D DATABASE, -S SOCKET,
+// their long forms (--host=HOST or --host HOST, ..., --password[=PASSWORD]), and the [client]
+// group of the usual option files, or of the one file --defaults-file=FILE names; --no-defaults
+// reads none.  Options given on the command line win over option files.  A password given on the
+// command line is blanked in the process's argument list as soon as it has been read.
+//
+// The verb's words (everything that is not an option) are joined with single spaces, so an
+// unquoted command still arrives whole; "--" ends the options.
+#ifndef CMDSQL_TOOLS_CMDSQL_OPTIONS_H_
+#define CMDSQL_TOOLS_CMDSQL_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encoding.h"
+#include "verb_line.h"
+
+namespace cmdsql::tool {
+
+struct ConnectionOptions {
+  std::optional<std::string> host;
+  std::optional<unsigned> port;
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+  bool askPassword = false;
+  std::optional<std::string> database;
+  std::optional<std::string> socket;
+  std::optional<std::string> defaultsFile;
+  bool noDefaults = false;
+};
+
+struct Options {
+  ConnectionOptions connection;
+  std::optional<std::string> trace;  // "stderr" or a file path
+  TerminalEncoding encoding = TerminalEncoding::kUtf8;
+  bool failEmpty = false;
+  bool dryRun = false;
+  bool echo = false;
+  bool help = false;
+  std::string library;
+  std::optional<std::string> variables;  // --vars, set before the verb runs
+  std::optional<std::string> record;     // --record, run before the verb runs
+  VerbLine verb;
+};
+
+// Reads the command line into `options`.  False with the message in `error` on a usage error.
+// Blanks password values in `argv`.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The text --help prints.
+const char* usageText();
+
+}  // namespace cmdsql::tool
+
+#endif  // CMDSQL_TOOLS_CMDSQL_OPTIONS_H_

@@ -1,0 +1,43 @@
+// One verb of cmdsql with its arguments, from the command line, a script line or the REPL.
+//
+// Script and REPL lines are "VERB ARGUMENT".  The argument is the rest of the line as it stands
+// (commands hold both kinds of quotes, so nothing is unquoted), except for the options that the
+// verbs take at its end:
+//   photo CMD -o FILE          the last " -o " splits CMD from FILE
+//   write CMD --value V        the last " --value " splits CMD from V; V runs to the end of the
+//   update CMD --value V       line, and a V written in double quotes loses them ("  " is two
+//                              spaces, "" the empty value)
+// Blank lines and lines whose first non-blank character is "#" are skipped.
+#ifndef CMDSQL_TOOLS_CMDSQL_VERB_LINE_H_
+#define CMDSQL_TOOLS_CMDSQL_VERB_LINE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cmdsql::tool {
+
+enum class Verb { kRead, kPhoto, kWrite, kInsert, kUpdate, kCall, kVars, kRecord, kRun, kRepl };
+
+struct VerbLine {
+  Verb verb = Verb::kRead;
+  std::string text;                  // the command, the values or the SQL, as the user wrote it
+  std::optional<std::string> value;  // --value of write and update
+  std::string outputFile;            // -o of photo; the script file of run
+};
+
+// The verb named `word`, or none.
+std::optional<Verb> verbNamed(std::string_view word);
+
+// Checks the arguments that the verb needs; the message when they do not fit.
+std::optional<std::string> checkVerbLine(const VerbLine& line);
+
+enum class ScriptLineKind { kSkip, kVerb, kError };
+
+// Reads a script or REPL line into `line`.  The verbs run and repl are not allowed inside a
+// script or the REPL; `error` says why a line is refused.
+ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error);
+
+}  // namespace cmdsql::tool
+
+#endif  // CMDSQL_TOOLS_CMDSQL_VERB_LINE_H_
