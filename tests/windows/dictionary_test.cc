@@ -21,21 +21,30 @@ namespace {
 
 const std::string kFolder = "dictionaries\\";
 
-// Sets an environment variable of the process (null: unset) for the life of the object.
+std::wstring wide(const std::string& utf8Text) {
+  std::wstring text(utf8Text.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), static_cast<int>(utf8Text.size()),
+                          text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// Sets an environment variable of the process to a UTF-8 value (null: unset) for the life of the
+// object, as a host would with SetEnvironmentVariableW.
 class ScopedSetting {
  public:
-  ScopedSetting(const char* name, const char* value) : name_(name) {
-    char old[1024];
-    const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
-    hadOld_ = length > 0;
-    SetEnvironmentVariableA(name, value);
+  ScopedSetting(const char* name, const char* utf8Value) : name_(wide(name)) {
+    wchar_t old[1024];
+    const DWORD length = GetEnvironmentVariableW(name_.c_str(), old, 1024);
+    hadOld_ = length > 0 && length < 1024;
+    if (hadOld_) old_.assign(old, length);
+    SetEnvironmentVariableW(name_.c_str(), utf8Value ? wide(utf8Value).c_str() : nullptr);
   }
-  ~ScopedSetting() { SetEnvironmentVariableA(name_, hadOld_ ? old_.c_str() : nullptr); }
+  ~ScopedSetting() { SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
 
  private:
-  const char* name_;
-  std::string old_;
+  std::wstring name_;
+  std::wstring old_;
   bool hadOld_ = false;
 };
 
@@ -56,6 +65,8 @@ TEST(WindowsDictionary, OpensTheFilesItShouldAndAnswersLookups) {
       {"open.mdb", "anything", true},
       {"open.mdb", "", true},
       {"missing.mdb", "580917", false},
+      {"密码.mdb", "密码", true},
+      {"密码.mdb", "580917", false},
       {"..\\cmdsql.dll", "580917", false},
   };
   for (const FileCase& c : cases) {
@@ -171,10 +182,9 @@ School* TranslationThroughTheExports::school = nullptr;
 
 TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
   const std::string command = "{&R&select 数学_绝对值(-5) + 字符串_长度('abc')}";
-  const FileCase cases[] = {{"sample.mdb", nullptr, true},
-                            {"sample-jet3.mdb", nullptr, true},
-                            {"open.mdb", nullptr, true},
-                            {"sample.mdb", "wrong", false},
+  const FileCase cases[] = {{"sample.mdb", nullptr, true},     {"sample-jet3.mdb", nullptr, true},
+                            {"open.mdb", nullptr, true},       {"密码.mdb", "密码", true},
+                            {"..\\命令库.mdb", nullptr, true}, {"sample.mdb", "wrong", false},
                             {"missing.mdb", nullptr, false}};
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -185,7 +195,7 @@ TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
   }
 }
 
-// Without the setting the dictionary is "命令库.mdb" (a GBK file name) in the current folder, or
+// Without the setting the dictionary is "命令库.mdb" in the current folder, or
 // else beside the DLL.
 TEST_F(TranslationThroughTheExports, FindsTheDictionaryByItsOwnNameWithoutASetting) {
   ScopedSetting file(db::kDictionaryFileSetting, nullptr);

@@ -51,6 +51,14 @@ std::optional<std::string> jetTextToGbk(const JetText& text, unsigned codePage) 
   return fromWide(wide, kGbk);
 }
 
+std::wstring widen(std::string_view utf8) {
+  return toWide(utf8, CP_UTF8).value_or(std::wstring());
+}
+
+std::string narrow(std::wstring_view wide) {
+  return fromWide(wide, CP_UTF8).value_or(std::string());
+}
+
 std::optional<std::string> utf8ToUtf16le(std::string_view utf8) {
   const auto wide = toWide(utf8, CP_UTF8);
   if (!wide) return std::nullopt;
