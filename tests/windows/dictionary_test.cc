@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "db/access_header.h"
 #include "db/dictionary.h"
 #include "db/dictionary_settings.h"
 #include "rewrite/school.h"
@@ -105,65 +107,108 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The 英文名称 of 数学_绝对值() in a changed copy of open.mdb (a Jet 4 file, 4096-byte pages, whose
-// writer stores "ABS(X)" compressed: FF FE, then one byte per character); none when the key is
-// not found.
-std::optional<std::string> absoluteValueIn(const std::string& bytes) {
+// What a changed copy of open.mdb (a Jet 4 file of 4096-byte pages, whose writer stores
+// "ABS(X)" compressed: FF FE, then one byte per character) gives: whether it opens, and the
+// 英文名称 of 数学_绝对值() when it holds the key.
+struct Outcome {
+  bool opens = false;
+  std::optional<std::string> absoluteValue;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome readChanged(const std::string& bytes) {
   const std::string path = kFolder + "changed.mdb";
   writeFile(path, bytes);
-  std::optional<std::string> value;
-  if (db::openDictionary(path, "")) {
+  Outcome outcome;
+  outcome.opens = db::openDictionary(path, "");
+  if (outcome.opens) {
     const db::DictionaryRecordSet set = db::queryDictionary(gbk("数学_绝对值()"));
-    if (db::moveToFirstRecord(set)) value = db::readDictionaryColumn(set, 1);
+    if (db::moveToFirstRecord(set)) outcome.absoluteValue = db::readDictionaryColumn(set, 1);
     db::closeDictionaryRecordSet(set);
   }
   db::closeDictionary();
   DeleteFileA(path.c_str());
-  return value;
+  return outcome;
 }
 
+constexpr std::size_t kPage = 4096;
 const std::string kStoredAbs(
     "\xff\xfe"
     "ABS(X)",
     8);
 
-TEST(WindowsDictionary, ReadsTextsThatSwitchBetweenOneAndTwoByteCharacters) {
-  std::string bytes = fileBytes(kFolder + "open.mdb");
-  const std::size_t at = bytes.find(kStoredAbs);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(absoluteValueIn(bytes), "ABS(X)");
-  // "AB" one byte each, a zero switching to two bytes ("S"), a zero switching back.
-  bytes.replace(at, kStoredAbs.size(),
-                std::string("\xff\xfe"
-                            "AB\0S\0\0",
-                            8));
-  EXPECT_EQ(absoluteValueIn(bytes), "ABS");
+unsigned u16(const std::string& bytes, std::size_t offset) {
+  return static_cast<unsigned>(static_cast<uint8_t>(bytes[offset]) |
+                               static_cast<uint8_t>(bytes[offset + 1]) << 8);
 }
 
-TEST(WindowsDictionary, LeavesOutDeletedRows) {
-  std::string bytes = fileBytes(kFolder + "open.mdb");
-  const std::size_t at = bytes.find(kStoredAbs);
-  ASSERT_NE(at, std::string::npos);
-  // Mark the row holding the value deleted in its page's row table (Jet 4: the row count at 0x0c,
-  // then one 16-bit offset per row, rows stored from the end of the page backwards).
-  const std::size_t page = at / 4096 * 4096;
-  auto u16 = [&](std::size_t offset) {
-    return static_cast<unsigned>(static_cast<uint8_t>(bytes[offset]) |
-                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
-  };
-  const unsigned rows = u16(page + 0x0c);
-  bool marked = false;
-  for (unsigned row = 0, end = 4096; row < rows && !marked; ++row) {
+// ORs `flag` into the high byte of the row table entry of the row that holds byte `at` (the row
+// count at 0x0c, then one 16-bit offset per row, rows stored from the end of the page backwards).
+bool flagRowHolding(std::string& bytes, std::size_t at, char flag) {
+  const std::size_t page = at / kPage * kPage;
+  for (unsigned row = 0, end = kPage; row < u16(bytes, page + 0x0c); ++row) {
     const std::size_t entry = page + 0x0e + 2 * row;
-    const unsigned start = u16(entry) & 0x1fff;
+    const unsigned start = u16(bytes, entry) & 0x1fff;
     if (page + start <= at && at < page + end) {
-      bytes[entry + 1] = static_cast<char>(bytes[entry + 1] | 0x80);
-      marked = true;
+      bytes[entry + 1] = static_cast<char>(bytes[entry + 1] | flag);
+      return true;
     }
     end = start;
   }
-  ASSERT_TRUE(marked);
-  EXPECT_EQ(absoluteValueIn(bytes), std::nullopt);
+  return false;
+}
+
+TEST(WindowsDictionary, ReadsOrRefusesChangedFiles) {
+  const std::string original = fileBytes(kFolder + "open.mdb");
+  const std::size_t abs = original.find(kStoredAbs);
+  ASSERT_NE(abs, std::string::npos);
+  const struct {
+    const char* what;
+    std::function<bool(std::string&)> change;
+    Outcome expected;
+  } cases[] = {
+      {"unchanged", [](std::string&) { return true; }, {true, "ABS(X)"}},
+      {"a text switching between one and two bytes a character",
+       [&](std::string& bytes) {
+         // "AB" one byte each, a zero switching to two bytes ("S"), a zero switching back.
+         bytes.replace(abs, kStoredAbs.size(),
+                       std::string("\xff\xfe"
+                                   "AB\0S\0\0",
+                                   8));
+         return true;
+       },
+       {true, "ABS"}},
+      {"a deleted row",
+       [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x80'); },
+       {true, std::nullopt}},
+      {"a row moved to another page",
+       [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x40'); },
+       {false, {}}},
+      {"encrypted pages",
+       [](std::string& bytes) {
+         std::string header = bytes.substr(0, db::kAccessHeaderBytes);
+         db::toggleHeaderMask(header);
+         header[0x3e] = 1;  // the database key
+         db::toggleHeaderMask(header);
+         bytes.replace(0, header.size(), header);
+         return true;
+       },
+       {false, {}}},
+      {"table definitions continued on a second page",
+       [](std::string& bytes) {
+         for (std::size_t page = 3 * kPage; page < bytes.size(); page += kPage) {
+           if (bytes[page] == '\x02') bytes[page + 4] = 1;
+         }
+         return true;
+       },
+       {false, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = original;
+    ASSERT_TRUE(c.change(bytes));
+    EXPECT_EQ(readChanged(bytes), c.expected);
+  }
 }
 
 class TranslationThroughTheExports : public testing::Test {
