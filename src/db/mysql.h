@@ -2,7 +2,8 @@
 //
 // The stages and executors reach MySQL only through these functions.  Handles are the numbers
 // issued by the host's MySQL support component; 0 means none, and an operation given 0 (or a
-// handle that is unknown or already freed) fails or does nothing.
+// handle that is unknown or already freed) fails or does nothing.  Each call goes through the
+// table of db/operations.h, so tests can observe the calls.
 #ifndef CMDSQL_DB_MYSQL_H_
 #define CMDSQL_DB_MYSQL_H_
 
@@ -13,21 +14,30 @@
 
 namespace cmdsql::db {
 
-// True when the statement ran.
+// True when the statement ran.  Results still pending from an earlier statement are dropped first.
 bool executeStatement(ConnectionHandle connection, std::string_view sql);
-// The record set of the last statement's result, standing on its first row, or 0.
+// The record set of the last statement's result, standing on its first row, or 0 (no result
+// set, e.g. after an UPDATE or a failed statement).  A result without rows gives a record set
+// whose reads fail.
 RecordSetHandle storeResult(ConnectionHandle connection);
-// Reads a field of the current row, by 0-based index or by column name.  Text reads give a
-// NULL value as the empty text; byte reads give the exact bytes.  False when nothing was read
-// (no row, no such field, a bad handle); `out` is then left empty.
+// Reads a field of the current row, by 0-based index or by column name (the exact name, else the
+// first that matches ignoring ASCII case).  Text reads give the value up to its first zero byte,
+// numbers and dates in MySQL's text form, and a NULL value as the empty text; byte reads give the
+// exact bytes (NULL: 0 bytes).  False when nothing was read (no row, no such field, a bad handle);
+// `out` is then left empty.
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out);
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out);
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
 void freeResult(RecordSetHandle recordSet);
-// Called right before each INSERT or UPDATE of a batch, and once at the end of a batch.
+// Called right before each INSERT or UPDATE of a batch: drops results still pending on the
+// connection so the statement meets it in a clean state.
 void beginStatement(ConnectionHandle connection);
+// Called once at the end of a batch: drops pending results as well, and leaves transactions to
+// the host that owns the connection (nothing is committed or rolled back here).
 void endBatch(ConnectionHandle connection);
-// The text escaped for a single-quoted literal in the connection's character set.
+// The text escaped for a single-quoted literal in the connection's character set (a GBK character
+// whose second byte is "\" stays whole; a quote cannot end the literal).  The empty text when the
+// handle is not a live connection, on which no statement could run either.
 std::string escapeText(ConnectionHandle connection, std::string_view text);
 
 }  // namespace cmdsql::db

@@ -8,6 +8,24 @@
 
 namespace cmdsql {
 
+// An embedded query is "{&R&" + query + "}", where the query begins with "select" in any letter
+// case and ends before the first "}" after the marker.  The last marker in the text is handled
+// first, so nested queries run from the inside out and side-by-side ones from right to left; each
+// runs on the stored connection and is replaced by the first column of its first row as text.
+// A query that the server refuses (an empty one too, when no "}" follows) makes the result the
+// empty text.
+//
+// When the queried column is a BLOB type ("BLOB", "longblob" or "mediumblob" in any case, as the
+// type lookup of the table between "from" and "where" and the field between "select" and "from"
+// gives it; tinyblob is not one), its bytes replace lastBlob (a record without rows leaves an
+// empty block there) and the result is the empty text.
+//
+// Choices where the language leaves the outcome open, so that every input ends:
+// - A query without rows, or without a result set, contributes the empty text.
+// - A value put in place is never searched for markers: a stored text that looks like an
+//   embedded query is data, not a query to run.
+// - A marker not directly preceded by "{" stays as written and is not run.
+// - The kind letter of the marker may be lower case: "{&r&select 1}" is run like "{&R&select 1}".
 std::string evaluateEmbeddedQueries(std::string_view statement);
 
 }  // namespace cmdsql

@@ -7,6 +7,15 @@
 
 namespace cmdsql {
 
+// The pieces (split at "#", kept in expressionPieces until the next evaluation) are joined in
+// order, without separator.  A piece that holds a double quote is a literal: the text between its
+// first and its last double quote.  Any other piece is sent as "select " + piece on the stored
+// connection and gives the first column of the first row as text, except that an expression of
+// one piece without "+", "-", "*" and "/" is its own value and sends nothing.
+//
+// Choices: a piece with a single double quote contributes the text after it, to the end of the
+// piece (a literal whose closing quote was left out); a piece whose query fails or gives no row
+// contributes the empty text.
 std::string evaluateExpression(std::string_view expression);
 
 }  // namespace cmdsql

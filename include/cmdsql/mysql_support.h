@@ -1,0 +1,118 @@
+/*
+ * cmdsql MySQL support component (libcmdsql_mysql.so).
+ *
+ * The host opens its MySQL connections and record sets through this component and hands their
+ * handles to libcmdsql; libcmdsql in turn reaches MySQL only through the operations in the second
+ * section below, on the handles it was given.  The component sits on MariaDB Connector/C.
+ *
+ * Handles are signed 32-bit numbers issued from one table of the component: a connection and a
+ * record set never share a number, 0 is never issued, and a number is not issued again while the
+ * component is loaded (the counter would have to pass 2^31 first, and even then live numbers are
+ * skipped).  A handle that is 0, unknown, of the other kind or already released is refused like 0:
+ * the call fails or does nothing, and nothing behind it is touched.
+ *
+ * Texts are zero-terminated byte strings in the connection's character set; connections opened
+ * with cmdsql_mysql_connect use gbk.  Values that are not text (numbers, dates) read as MySQL's
+ * text form; a NULL value reads as the empty text (and as 0 bytes).
+ *
+ * The table of handles is safe to use from several threads; a single connection, like any
+ * Connector/C connection, must be used by one thread at a time.
+ */
+#ifndef CMDSQL_MYSQL_SUPPORT_H_
+#define CMDSQL_MYSQL_SUPPORT_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define CMDSQL_MYSQL_API
+#else
+#define CMDSQL_MYSQL_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- For hosts -------------------------------------------------------------------------- */
+
+/* Opens a connection with character set gbk and returns its handle, or 0 on failure (see
+ * cmdsql_mysql_last_error(0)).  A null host with a socket path connects through that socket; a
+ * null socket and a host connect over TCP to `port` (0: the default port). */
+CMDSQL_MYSQL_API int32_t cmdsql_mysql_connect(const char* host, unsigned int port, const char* user,
+                                              const char* password, const char* database,
+                                              const char* unix_socket);
+
+/* Registers a connection that the host opened itself with Connector/C (a MYSQL*) and returns its
+ * handle; the same connection registered twice keeps its first handle.  0 for a null pointer.
+ * The host keeps ownership: cmdsql_mysql_disconnect forgets the handle without closing it. */
+CMDSQL_MYSQL_API int32_t cmdsql_mysql_adopt(void* mysql);
+
+/* The last error message of the connection, or of the last failed cmdsql_mysql_connect when
+ * `connection` is 0; the empty text when there was none.  For an unknown handle a fixed message.
+ * The text stays valid until the next call on the same connection (for 0: the next failed
+ * connect). */
+CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
+
+/* Runs a statement and returns a record set standing on its first row (a result without rows
+ * gives a record set with no current row).  0 when the statement failed or gave no result set. */
+CMDSQL_MYSQL_API int32_t cmdsql_mysql_query(int32_t connection, const char* sql);
+
+/* Moves the record set to its next row: 1 when it moved, 0 at the end (or for a bad handle). */
+CMDSQL_MYSQL_API int cmdsql_mysql_next_row(int32_t record_set);
+
+/* Releases a record set.  Record sets stay readable after their connection is closed. */
+CMDSQL_MYSQL_API void cmdsql_mysql_free(int32_t record_set);
+
+/* Closes a connection that cmdsql_mysql_connect opened, or forgets an adopted one. */
+CMDSQL_MYSQL_API void cmdsql_mysql_disconnect(int32_t connection);
+
+/* ---- The operations that libcmdsql calls ------------------------------------------------ */
+
+/* Runs one statement of `length` bytes.  Results still pending on the connection from an earlier
+ * statement (a result set never stored, further results of a multi-statement) are read and
+ * dropped first, so the connection is always ready for the statement.  1 when it ran, else 0. */
+CMDSQL_MYSQL_API int32_t cmdsql_mysql_execute_statement(int32_t connection, const char* sql,
+                                                        size_t length);
+
+/* The record set of the result of the last statement run by cmdsql_mysql_execute_statement,
+ * standing on its first row; 0 when that statement gave no result set, or it was stored already. */
+CMDSQL_MYSQL_API int32_t cmdsql_mysql_store_result(int32_t connection);
+
+/* Output forms of cmdsql_mysql_read_field. */
+#define CMDSQL_MYSQL_TEXT 0  /* the value up to its first zero byte; NULL is the empty text */
+#define CMDSQL_MYSQL_BYTES 1 /* the exact bytes, zero bytes included; NULL is 0 bytes */
+
+/* Reads a field of the current row: by column name when `name` is not null (the exact name first,
+ * else the first column whose name matches ignoring ASCII letter case), else by 0-based `index`.
+ * On success returns 1 and sets *value (zero-terminated, owned by the record set, valid until it
+ * moves or is freed) and *length.  Returns 0 when there is no current row, no such column, or the
+ * handle is bad; *value and *length are then set to "" and 0. */
+CMDSQL_MYSQL_API int cmdsql_mysql_read_field(int32_t record_set, int32_t index, const char* name,
+                                             int output, const char** value, size_t* length);
+
+/* Releases a record set; the same as cmdsql_mysql_free. */
+CMDSQL_MYSQL_API void cmdsql_mysql_free_result(int32_t record_set);
+
+/* Called before each statement of a batch of INSERTs or UPDATEs: reads and drops any results still
+ * pending on the connection, so the statement meets a connection in a clean state. */
+CMDSQL_MYSQL_API void cmdsql_mysql_begin_statement(int32_t connection);
+
+/* Called once at the end of a batch.  Drops pending results like cmdsql_mysql_begin_statement and
+ * leaves transactions alone: committing or rolling back stays with the host, which owns the
+ * connection (with autocommit, the default, every statement is already final). */
+CMDSQL_MYSQL_API void cmdsql_mysql_end_batch(int32_t connection);
+
+/* Escapes `length` bytes of `text` for a single-quoted string literal in the connection's
+ * character set (mysql_real_escape_string), so a multi-byte character whose second byte is "\" is
+ * never split and a quote cannot end the literal early.  Writes the result and a terminating zero
+ * to `out`, which must hold 2 * length + 1 bytes (`out_size`), and returns the number of bytes
+ * written before the zero; (size_t)-1 for a bad handle or a too small buffer. */
+CMDSQL_MYSQL_API size_t cmdsql_mysql_escape_text(int32_t connection, const char* text,
+                                                 size_t length, char* out, size_t out_size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CMDSQL_MYSQL_SUPPORT_H_ */

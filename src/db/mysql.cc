@@ -1,0 +1,59 @@
+#include "db/mysql.h"
+
+#include "db/operations.h"
+
+namespace cmdsql::db {
+namespace {
+
+Operations& operationsInForce() {
+  static Operations operations = defaultOperations();
+  return operations;
+}
+
+}  // namespace
+
+const Operations& currentOperations() {
+  return operationsInForce();
+}
+
+void setOperations(const Operations& operations) {
+  operationsInForce() = operations;
+}
+
+bool executeStatement(ConnectionHandle connection, std::string_view sql) {
+  return operationsInForce().executeStatement(connection, sql);
+}
+
+RecordSetHandle storeResult(ConnectionHandle connection) {
+  return operationsInForce().storeResult(connection);
+}
+
+bool readFieldText(RecordSetHandle recordSet, int index, std::string& out) {
+  return operationsInForce().readFieldTextAt(recordSet, index, out);
+}
+
+bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out) {
+  return operationsInForce().readFieldTextNamed(recordSet, name, out);
+}
+
+bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
+  return operationsInForce().readFieldBytes(recordSet, index, out);
+}
+
+void freeResult(RecordSetHandle recordSet) {
+  operationsInForce().freeResult(recordSet);
+}
+
+void beginStatement(ConnectionHandle connection) {
+  operationsInForce().beginStatement(connection);
+}
+
+void endBatch(ConnectionHandle connection) {
+  operationsInForce().endBatch(connection);
+}
+
+std::string escapeText(ConnectionHandle connection, std::string_view text) {
+  return operationsInForce().escapeText(connection, text);
+}
+
+}  // namespace cmdsql::db

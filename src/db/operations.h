@@ -1,0 +1,41 @@
+// The table of functions behind the operations of db/mysql.h.
+//
+// Every operation of db/mysql.h calls through the table in force.  The platform provides the
+// default table (on Linux: the host's MySQL support component, libcmdsql_mysql.so).  A test can
+// install a table whose functions observe each call and then call the defaults, to see the order
+// of calls on a real server; the table is plain data, so the wrapper keeps the defaults itself.
+#ifndef CMDSQL_DB_OPERATIONS_H_
+#define CMDSQL_DB_OPERATIONS_H_
+
+#include <string>
+#include <string_view>
+
+#include "boundary/library_state.h"
+
+namespace cmdsql::db {
+
+struct Operations {
+  bool (*executeStatement)(ConnectionHandle connection, std::string_view sql);
+  RecordSetHandle (*storeResult)(ConnectionHandle connection);
+  bool (*readFieldTextAt)(RecordSetHandle recordSet, int index, std::string& out);
+  bool (*readFieldTextNamed)(RecordSetHandle recordSet, std::string_view name, std::string& out);
+  bool (*readFieldBytes)(RecordSetHandle recordSet, int index, std::string& out);
+  void (*freeResult)(RecordSetHandle recordSet);
+  void (*beginStatement)(ConnectionHandle connection);
+  void (*endBatch)(ConnectionHandle connection);
+  std::string (*escapeText)(ConnectionHandle connection, std::string_view text);
+};
+
+// The platform's table.
+const Operations& defaultOperations();
+
+// The table in force: the platform's until setOperations replaces it.
+const Operations& currentOperations();
+
+// Makes a copy of `operations` the table in force; setOperations(defaultOperations()) restores
+// the platform's.  Every function of the table must be set.
+void setOperations(const Operations& operations);
+
+}  // namespace cmdsql::db
+
+#endif  // CMDSQL_DB_OPERATIONS_H_

@@ -1,0 +1,149 @@
+// Connections: opening, adopting and closing them, and running statements on them.
+#include <mutex>
+#include <string>
+
+#include "cmdsql/mysql_support.h"
+#include "handle_table.h"
+
+namespace cmdsql::support {
+namespace {
+
+constexpr const char* kUnknownConnection = "not a connection handle of this component";
+
+// mysql_library_init is not safe to run from two threads at once; mysql_init would run it lazily.
+MYSQL* newClient() {
+  static std::once_flag once;
+  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+  return mysql_init(nullptr);
+}
+
+struct ConnectError {
+  std::mutex mutex;
+  std::string text;
+};
+
+ConnectError& connectError() {
+  static ConnectError e;
+  return e;
+}
+
+void setConnectError(const char* text) {
+  ConnectError& e = connectError();
+  std::lock_guard lock(e.mutex);
+  e.text = text != nullptr ? text : "";
+}
+
+// Reads and drops whatever results the connection still holds, so that it accepts a statement.
+void drainResults(Connection& c) {
+  if (c.resultPending) {
+    c.resultPending = false;
+    if (MYSQL_RES* r = mysql_store_result(c.mysql)) mysql_free_result(r);
+  }
+  while (mysql_more_results(c.mysql) && mysql_next_result(c.mysql) == 0) {
+    if (mysql_field_count(c.mysql) > 0) {
+      if (MYSQL_RES* r = mysql_store_result(c.mysql)) mysql_free_result(r);
+    }
+  }
+}
+
+bool execute(Connection& c, const char* sql, size_t length) {
+  drainResults(c);
+  if (mysql_real_query(c.mysql, sql, length) != 0) return false;
+  c.resultPending = mysql_field_count(c.mysql) > 0;
+  return true;
+}
+
+int32_t store(Connection& c) {
+  if (!c.resultPending) return 0;
+  c.resultPending = false;
+  MYSQL_RES* result = mysql_store_result(c.mysql);
+  if (result == nullptr) return 0;
+  auto recordSet = std::make_shared<RecordSet>(result);
+  recordSet->advance();
+  return addRecordSet(std::move(recordSet));
+}
+
+}  // namespace
+}  // namespace cmdsql::support
+
+using namespace cmdsql::support;
+
+extern "C" {
+
+int32_t cmdsql_mysql_connect(const char* host, unsigned int port, const char* user,
+                             const char* password, const char* database, const char* unix_socket) {
+  MYSQL* mysql = newClient();
+  if (mysql == nullptr) {
+    setConnectError("out of memory");
+    return 0;
+  }
+  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
+  if (mysql_real_connect(mysql, host, user, password, database, port, unix_socket, 0) == nullptr) {
+    setConnectError(mysql_error(mysql));
+    mysql_close(mysql);
+    return 0;
+  }
+  return addConnection(std::make_shared<Connection>(mysql, true));
+}
+
+int32_t cmdsql_mysql_adopt(void* mysql) {
+  if (mysql == nullptr) return 0;
+  auto* m = static_cast<MYSQL*>(mysql);
+  if (int32_t existing = findConnectionHandle(m)) return existing;
+  return addConnection(std::make_shared<Connection>(m, false));
+}
+
+const char* cmdsql_mysql_last_error(int32_t connection) {
+  if (connection == 0) {
+    ConnectError& e = connectError();
+    std::lock_guard lock(e.mutex);
+    return e.text.c_str();
+  }
+  auto c = findConnection(connection);
+  return c != nullptr ? mysql_error(c->mysql) : kUnknownConnection;
+}
+
+int32_t cmdsql_mysql_query(int32_t connection, const char* sql) {
+  auto c = findConnection(connection);
+  if (c == nullptr || sql == nullptr) return 0;
+  if (!execute(*c, sql, std::char_traits<char>::length(sql))) return 0;
+  return store(*c);
+}
+
+void cmdsql_mysql_disconnect(int32_t connection) {
+  removeConnection(connection);
+}
+
+int32_t cmdsql_mysql_execute_statement(int32_t connection, const char* sql, size_t length) {
+  auto c = findConnection(connection);
+  if (c == nullptr || (sql == nullptr && length != 0)) return 0;
+  return execute(*c, sql != nullptr ? sql : "", length) ? 1 : 0;
+}
+
+int32_t cmdsql_mysql_store_result(int32_t connection) {
+  auto c = findConnection(connection);
+  return c != nullptr ? store(*c) : 0;
+}
+
+void cmdsql_mysql_begin_statement(int32_t connection) {
+  if (auto c = findConnection(connection)) drainResults(*c);
+}
+
+void cmdsql_mysql_end_batch(int32_t connection) {
+  if (auto c = findConnection(connection)) drainResults(*c);
+}
+
+size_t cmdsql_mysql_escape_text(int32_t connection, const char* text, size_t length, char* out,
+                                size_t out_size) {
+  auto c = findConnection(connection);
+  if (c == nullptr || out == nullptr || out_size < 2 * length + 1) return static_cast<size_t>(-1);
+  if (text == nullptr) {
+    if (length != 0) return static_cast<size_t>(-1);
+    text = "";
+  }
+  unsigned long written = mysql_real_escape_string(c->mysql, out, text, length);
+  if (written == static_cast<unsigned long>(-1)) return static_cast<size_t>(-1);
+  return written;
+}
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+// Record sets: moving through rows and reading fields.
+#include <cstring>
+#include <string_view>
+
+#include "cmdsql/mysql_support.h"
+#include "handle_table.h"
+
+namespace cmdsql::support {
+namespace {
+
+// A byte 0x81-0xFE followed by a byte 0x40-0xFE other than 0x7F is one two-byte character; its
+// second byte may look like an ASCII letter and must not be folded.
+bool startsTwoByteCharacter(std::string_view text, size_t i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x81 || lead > 0xFE || i + 1 >= text.size()) return false;
+  auto trail = static_cast<unsigned char>(text[i + 1]);
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+char foldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal with ASCII letters compared regardless of case (column names are not case-sensitive).
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (startsTwoByteCharacter(a, i)) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (foldAscii(a[i]) != foldAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The 0-based index of the named column, or -1.
+int columnIndex(MYSQL_RES* result, std::string_view name) {
+  unsigned int count = mysql_num_fields(result);
+  MYSQL_FIELD* fields = mysql_fetch_fields(result);
+  for (unsigned int i = 0; i < count; ++i) {
+    if (std::string_view(fields[i].name, fields[i].name_length) == name) return static_cast<int>(i);
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    if (equalsIgnoringCase(std::string_view(fields[i].name, fields[i].name_length), name)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+}  // namespace cmdsql::support
+
+using cmdsql::support::findRecordSet;
+
+extern "C" {
+
+int cmdsql_mysql_next_row(int32_t record_set) {
+  auto r = findRecordSet(record_set);
+  if (r == nullptr || r->row == nullptr) return 0;
+  return r->advance() ? 1 : 0;
+}
+
+void cmdsql_mysql_free(int32_t record_set) {
+  cmdsql::support::removeRecordSet(record_set);
+}
+
+void cmdsql_mysql_free_result(int32_t record_set) {
+  cmdsql_mysql_free(record_set);
+}
+
+int cmdsql_mysql_read_field(int32_t record_set, int32_t index, const char* name, int output,
+                            const char** value, size_t* length) {
+  const char* v = "";
+  size_t n = 0;
+  bool read = false;
+  auto r = findRecordSet(record_set);
+  if (r != nullptr && r->row != nullptr) {
+    int column = name != nullptr ? cmdsql::support::columnIndex(r->result, name) : index;
+    if (column >= 0 && static_cast<unsigned int>(column) < mysql_num_fields(r->result)) {
+      read = true;
+      if (const char* field = r->row[column]) {  // null for a NULL value
+        v = field;
+        n = output == CMDSQL_MYSQL_BYTES ? r->lengths[column] : strnlen(field, r->lengths[column]);
+      }
+    }
+  }
+  if (value != nullptr) *value = v;
+  if (length != nullptr) *length = n;
+  return read ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+#include "rewrite/column_type.h"
+
+#include "boundary/library_state.h"
+#include "db/mysql.h"
+
+namespace cmdsql {
+
+std::string lookupColumnType(std::string_view tableName, std::string_view fieldName) {
+  ConnectionHandle connection = libraryState().connection;
+  // The field name is a LIKE pattern ("%" and "_" match by pattern) inside a quoted literal: it is
+  // escaped so that a quote in it cannot end the literal and change the statement.
+  std::string sql = concatTexts("show columns from ", tableName, " like '",
+                                db::escapeText(connection, fieldName), "'");
+  if (!db::executeStatement(connection, sql)) return std::string();
+  RecordSetHandle result = db::storeResult(connection);
+  if (result == 0) return std::string();
+  std::string type;
+  db::readFieldText(result, 1, type);  // no matching column: no row, and the type stays empty
+  db::freeResult(result);
+  int paren = findText(type, "(");
+  return paren == -1 ? type : leftText(type, paren - 1);
+}
+
+}  // namespace cmdsql
