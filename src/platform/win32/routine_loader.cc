@@ -1,0 +1,93 @@
+// Routine binding on Windows: LoadLibraryA and GetProcAddress.
+//
+// Entry names are looked up exactly as written, so a __stdcall routine must be exported under
+// its plain name (a .def file or -Wl,--kill-at), not as "_Name@12".
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/routine_loader.h"
+
+namespace cmdsql {
+namespace {
+
+// LoadLibraryA wants "\" between folders.  A "/" byte is never the second byte of a GBK
+// character, so every one of them is a separator.
+std::string systemPath(std::string path) {
+  for (char& byte : path) {
+    if (byte == '/') byte = '\\';
+  }
+  return path;
+}
+
+// The libraries loaded so far, by the name they were asked for, in the order of loading.  The
+// table is a static object of this DLL, destroyed when the DLL is detached from the process; it
+// then releases every routine library.  During process exit the system ignores these releases
+// and detaches every DLL itself.
+class LoadedLibraries {
+ public:
+  LoadedLibraries() = default;
+  LoadedLibraries(const LoadedLibraries&) = delete;
+  LoadedLibraries& operator=(const LoadedLibraries&) = delete;
+
+  ~LoadedLibraries() {
+    for (auto it = libraries_.rbegin(); it != libraries_.rend(); ++it) FreeLibrary(it->second);
+  }
+
+  // The module of `file`, loading it on first use; null when it cannot be loaded.
+  HMODULE open(const std::string& file, std::string* failure) {
+    auto found = std::find_if(libraries_.begin(), libraries_.end(),
+                              [&](const auto& entry) { return entry.first == file; });
+    if (found != libraries_.end()) return found->second;
+    HMODULE module = LoadLibraryA(systemPath(file).c_str());
+    if (module == nullptr) {
+      if (failure != nullptr) *failure = systemMessage("LoadLibraryA", GetLastError());
+      return nullptr;
+    }
+    libraries_.emplace_back(file, module);
+    return module;
+  }
+
+  static std::string systemMessage(const char* operation, DWORD code) {
+    return std::string(operation) + " failed with error " + std::to_string(code);
+  }
+
+ private:
+  std::vector<std::pair<std::string, HMODULE>> libraries_;
+};
+
+LoadedLibraries& loadedLibraries() {
+  static LoadedLibraries libraries;
+  return libraries;
+}
+
+bool usableName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+RoutineEntry bindRoutine(std::string_view libraryFile, std::string_view entryName,
+                         std::string* failure) {
+  if (!usableName(libraryFile) || !usableName(entryName)) {
+    if (failure != nullptr) *failure = "empty library file or entry name";
+    return nullptr;
+  }
+  HMODULE library = loadedLibraries().open(std::string(libraryFile), failure);
+  if (library == nullptr) return nullptr;
+  FARPROC entry = GetProcAddress(library, std::string(entryName).c_str());
+  if (entry == nullptr) {
+    if (failure != nullptr)
+      *failure = LoadedLibraries::systemMessage("GetProcAddress", GetLastError());
+    return nullptr;
+  }
+  // FARPROC is a generic function pointer; going through void (*)() states that the entry is
+  // called with the routine contract, not with FARPROC's own signature.
+  return reinterpret_cast<RoutineEntry>(reinterpret_cast<void (*)()>(entry));
+}
+
+}  // namespace cmdsql
