@@ -1,0 +1,57 @@
+// The database component of the command dictionary.
+//
+// The dictionary is an Access database file (Jet 3 or Jet 4) with table "命令表" and the text
+// columns 中文名称 (the key, for instance "数学_绝对值()") and 英文名称 (the SQL function with its
+// argument list, for instance "ABS(X)").  The component answers one kind of query: the 英文名称
+// of the record whose 中文名称 equals a given value.  The value is compared as a value, byte for
+// byte; it never becomes part of any query text.
+//
+// Opening reads the whole table once into memory; a query is then a hash lookup.  Opening the
+// open dictionary again does nothing unless the path is another one or the file's size or
+// modification time changed, in which case it is read again; the password is checked at every
+// open.  A file protected with a database password opens only with that password; a file
+// without one opens with any.  A failed open closes the dictionary.
+//
+// Texts passed in and handed out are GBK; the password is UTF-8 (it comes from a setting).
+// Where a key appears more than once, its first record in the table counts.  A NULL 英文名称
+// reads as the empty text.  No operation throws; failures are the results stated below.
+//
+// The component keeps its own state (the open dictionary and the record sets it handed out),
+// separate from the library state, as an external database engine would.
+#ifndef CMDSQL_DB_DICTIONARY_H_
+#define CMDSQL_DB_DICTIONARY_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cmdsql::db {
+
+// A record set of the dictionary; 0 means none.
+using DictionaryRecordSet = int32_t;
+
+// True when the dictionary file at `path` is open and can be queried.  False when the file is
+// missing, is not an Access file the component reads, has no table "命令表" with the two columns,
+// or is protected with a password other than `password`.
+bool openDictionary(const std::string& path, std::string_view password);
+
+// A record set holding the records whose 中文名称 is `chineseName` (none or one), placed before
+// its first record; 0 when no dictionary is open.
+DictionaryRecordSet queryDictionary(std::string_view chineseName);
+
+// Makes the first record current; false when the record set is empty or unknown.
+bool moveToFirstRecord(DictionaryRecordSet recordSet);
+
+// Column `column` (counted from 1: 1 is 英文名称) of the current record as text; the empty text
+// when there is no current record or no such column.
+std::string readDictionaryColumn(DictionaryRecordSet recordSet, int column);
+
+// Releases the record set; an unknown handle or 0 is ignored.
+void closeDictionaryRecordSet(DictionaryRecordSet recordSet);
+
+// Closes the dictionary and releases every record set.
+void closeDictionary();
+
+}  // namespace cmdsql::db
+
+#endif  // CMDSQL_DB_DICTIONARY_H_

@@ -1,0 +1,74 @@
+// Dictionary files for tests: written with the dictionary writer into a temporary directory of
+// the test's own, removed with it.
+#ifndef CMDSQL_TESTS_DB_DICTIONARY_FIXTURE_H_
+#define CMDSQL_TESTS_DB_DICTIONARY_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "jet_writer.h"
+
+namespace cmdsql::test {
+
+using Records = std::vector<db::DictionaryRecord>;
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cmdsql-dict-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes a dictionary file (UTF-8 records) and fails the test when that is not possible.
+inline void writeDictionary(const std::string& path, const Records& records,
+                            const std::string& password = "", uint8_t version = db::kJet4) {
+  dict::WriteOptions options;
+  options.version = version;
+  options.password = password;
+  std::string bytes, error;
+  ASSERT_TRUE(dict::buildDictionaryFile(records, options, bytes, error)) << error;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.flush());
+}
+
+// Sets an environment variable for the life of the object, restoring the old value after.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace cmdsql::test
+
+#endif  // CMDSQL_TESTS_DB_DICTIONARY_FIXTURE_H_

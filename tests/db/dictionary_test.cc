@@ -1,0 +1,369 @@
+// The command dictionary component: files written by the dictionary writer, read back through
+// libmdb, through the component and through mdbtools' own programs.
+#include "db/dictionary.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "db/access_header.h"
+#include "db/dictionary_fixture.h"
+#include "db/dictionary_settings.h"
+#include "db/posix/dictionary_file.h"
+#include "platform/library_location.h"
+#include "support/gbk.h"
+
+namespace cmdsql::db {
+namespace {
+
+using test::gbk;
+using test::Records;
+using test::TemporaryDirectory;
+using test::writeDictionary;
+
+const Records kChineseRecords = {
+    {"数学_绝对值()", "ABS(X)"},
+    {"字符串_长度()", "LENGTH(str)"},
+    {"日期_加日期()", "DATE_ADD(date,INTERVAL expr unit)"},
+    {"转换函数_中文值()", "名称(甲,乙)"},
+    {"聚合_空值()", ""},
+    {"系统信息_長い名前縗運()", std::string(100, 'x') + "(" + std::string(50, 'y')},
+};
+
+std::string run(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), got);
+  pclose(pipe);
+  return output;
+}
+
+std::string lookUp(const std::string& key) {
+  const DictionaryRecordSet recordSet = queryDictionary(gbk(key));
+  std::string value = moveToFirstRecord(recordSet) ? readDictionaryColumn(recordSet, 1) : "-";
+  closeDictionaryRecordSet(recordSet);
+  return test::utf8(value);
+}
+
+class DictionaryTest : public ::testing::Test {
+ protected:
+  void TearDown() override { closeDictionary(); }
+  TemporaryDirectory directory_;
+};
+
+TEST(AccessHeader, MasksWithTheFixedKeystream) {
+  const std::array<uint8_t, 16> keystream = {0xb5, 0x6f, 0x03, 0x62, 0x61, 0x08, 0xc2, 0x55,
+                                             0xeb, 0xa9, 0x67, 0x72, 0x43, 0x3f, 0x00, 0x9c};
+  for (uint8_t version : {kJet3, kJet4}) {
+    std::string page(kAccessHeaderBytes, '\0');
+    page[0x14] = static_cast<char>(version);
+    toggleHeaderMask(page);
+    for (std::size_t i = 0; i < keystream.size(); ++i) {
+      EXPECT_EQ(static_cast<uint8_t>(page[0x18 + i]), keystream[i]) << i;
+    }
+    // Jet 3 masks 126 bytes, later versions 128.
+    EXPECT_EQ(page.substr(0x18 + 126) == std::string(2, '\0'), version == kJet3);
+    toggleHeaderMask(page);
+    EXPECT_EQ(page.substr(0x18), std::string(kAccessHeaderBytes - 0x18, '\0'));
+  }
+}
+
+TEST(AccessHeader, Jet4PasswordIsMaskedWithTheCreationDate) {
+  std::string page(kAccessHeaderBytes, '\0');
+  page[0x14] = static_cast<char>(kJet4);
+  const std::string password(
+      "5\0"
+      "8\0"
+      "0\0"
+      "9\0"
+      "1\0"
+      "7\0",
+      12);  // UTF-16LE
+  const double created = 45678.75;
+  ASSERT_TRUE(writeAccessHeader(page, 936, created, password));
+
+  std::string plain = page;
+  toggleHeaderMask(plain);
+  const uint32_t days = 45678;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const uint8_t expected = static_cast<uint8_t>(i < password.size() ? password[i] : 0) ^
+                             static_cast<uint8_t>(days >> (8 * (i % 4)));
+    EXPECT_EQ(static_cast<uint8_t>(plain[0x42 + i]), expected) << i;
+  }
+  const auto header = readAccessHeader(page);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->version, kJet4);
+  EXPECT_EQ(header->codePage, 936);
+  EXPECT_EQ(header->creationDate, created);
+  EXPECT_EQ(header->storedPassword, password);
+}
+
+TEST(AccessHeader, PasswordLimitsAndAbsentPassword) {
+  struct Case {
+    uint8_t version;
+    std::size_t passwordBytes;
+    bool fits;
+  };
+  for (const Case& c : {Case{kJet3, 20, true}, Case{kJet3, 21, false}, Case{kJet4, 40, true},
+                        Case{kJet4, 42, false}, Case{kJet4, 0, true}}) {
+    std::string page(kAccessHeaderBytes, '\0');
+    page[0x14] = static_cast<char>(c.version);
+    const std::string password(c.passwordBytes, 'a');
+    EXPECT_EQ(writeAccessHeader(page, 936, 40000.5, password), c.fits) << c.passwordBytes;
+    if (!c.fits) continue;
+    const auto header = readAccessHeader(page);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->storedPassword, password);
+    EXPECT_EQ(accessPasswordMatches(*header, "other"), password.empty());
+  }
+  EXPECT_FALSE(readAccessHeader("short"));
+  EXPECT_FALSE(readAccessHeader(std::string(kAccessHeaderBytes, 'x')));
+}
+
+class DictionaryVersionTest : public DictionaryTest,
+                              public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(DictionaryVersionTest, RoundTripThroughLibmdbAndTheComponent) {
+  const std::string path = directory_.file("命令库.mdb");
+  writeDictionary(path, kChineseRecords, "", GetParam());
+
+  const auto header = readDictionaryHeader(path);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->version, GetParam());
+  const auto records = readDictionaryRecords(path, *header);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), kChineseRecords.size());
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    EXPECT_EQ((*records)[i].chineseName, kChineseRecords[i].chineseName);
+    EXPECT_EQ((*records)[i].englishName, kChineseRecords[i].englishName);
+  }
+
+  ASSERT_TRUE(openDictionary(path, "anything"));
+  for (const auto& record : kChineseRecords) {
+    const DictionaryRecordSet recordSet = queryDictionary(gbk(record.chineseName));
+    ASSERT_NE(recordSet, 0);
+    ASSERT_TRUE(moveToFirstRecord(recordSet)) << record.chineseName;
+    EXPECT_EQ(readDictionaryColumn(recordSet, 1), gbk(record.englishName));
+    closeDictionaryRecordSet(recordSet);
+  }
+}
+
+TEST_F(DictionaryTest, TextsOfTheFullLengthInJet4AndTheLimitsOfJet3) {
+  Records wide;
+  std::string chinese;
+  for (int i = 0; i < 255; ++i) chinese += "字";
+  wide.push_back({chinese, chinese});
+  const std::string path = directory_.file("long.mdb");
+  writeDictionary(path, wide);
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp(chinese), chinese);
+
+  struct Case {
+    uint8_t version;
+    Records records;
+    const char* error;  // nullptr: written
+  };
+  const Case cases[] = {
+      {kJet4, {{chinese + "字", "v"}}, "text longer than 255 characters"},
+      {kJet4, {{"k", std::string(256, 'v')}}, "text longer than 255 characters"},
+      {kJet3, {{"k", std::string(240, 'v')}}, nullptr},
+      {kJet3, {{"k", std::string(251, 'v')}}, "record too long for a Jet 3 file"},
+      {kJet3, {{"k", "\xf0\x9f\x98\x80"}}, "text that cannot be stored"},
+  };
+  for (const Case& c : cases) {
+    dict::WriteOptions options;
+    options.version = c.version;
+    std::string bytes, error;
+    EXPECT_EQ(dict::buildDictionaryFile(c.records, options, bytes, error), c.error == nullptr);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+  }
+}
+
+TEST_P(DictionaryVersionTest, MdbtoolsProgramsReadTheFile) {
+  const std::string path = directory_.file("命令库.mdb");
+  writeDictionary(path, kChineseRecords, "580917", GetParam());
+  EXPECT_EQ(run(std::string(MDB_TABLES_PROGRAM) + " -1 '" + path + "'"), "命令表\n");
+  std::string expected;
+  for (const auto& record : kChineseRecords) {
+    expected += record.chineseName + "\t" + record.englishName + "\n";
+  }
+  EXPECT_EQ(run(std::string(MDB_EXPORT_PROGRAM) + " -H -Q -d '\t' '" + path + "' 命令表"),
+            expected);
+  EXPECT_EQ(run(std::string(MDB_VER_PROGRAM) + " '" + path + "'"),
+            GetParam() == kJet3 ? "JET3\n" : "JET4\n");
+}
+
+TEST_P(DictionaryVersionTest, OpensOnlyWithTheStoredPassword) {
+  struct Case {
+    const char* stored;
+    const char* given;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"", "580917", true},       {"", "", true},
+      {"580917", "580917", true}, {"580917", "580918", false},
+      {"580917", "", false},      {"580917", "5809170", false},
+      {"密码ab", "密码ab", true}, {"密码ab", "密码AB", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = directory_.file(std::string("p-") + c.stored + ".mdb");
+    writeDictionary(path, kChineseRecords, c.stored, GetParam());
+    EXPECT_EQ(openDictionary(path, c.given), c.opens) << c.stored << " / " << c.given;
+    EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")) != 0, c.opens);
+    // The answer for an already open file is the same: the password is checked at every open.
+    EXPECT_EQ(openDictionary(path, c.given), c.opens);
+    EXPECT_EQ(openDictionary(path, "no such password"), c.stored[0] == '\0');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DictionaryVersionTest, ::testing::Values(kJet3, kJet4),
+                         [](const auto& info) { return info.param == kJet3 ? "Jet3" : "Jet4"; });
+
+void setModified(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(DictionaryTest, AnOpenDictionaryIsReadAgainOnlyWhenTheFileChanged) {
+  const std::string path = directory_.file("命令库.mdb");
+  writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}});
+  setModified(path, 1'000'000'000);
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp("数学_绝对值()"), "ABS(X)");
+
+  // Same size, same time, same file: the open dictionary stands and the file is not read.
+  writeDictionary(path, {{"数学_绝对值()", "ABZ(X)"}});
+  setModified(path, 1'000'000'000);
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp("数学_绝对值()"), "ABS(X)");
+
+  // Another modification time: read again.
+  setModified(path, 1'000'000'001);
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp("数学_绝对值()"), "ABZ(X)");
+
+  // Another size (another page), same time: read again.
+  Records more;
+  for (int i = 0; i < 200; ++i) more.push_back({"数学_名" + std::to_string(i) + "()", "F(X)"});
+  more.push_back({"数学_绝对值()", "ABS2(X)"});
+  writeDictionary(path, more);
+  setModified(path, 1'000'000'001);
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp("数学_绝对值()"), "ABS2(X)");
+  EXPECT_EQ(lookUp("数学_名199()"), "F(X)");
+
+  // The file now wants a password that the setting does not give: it no longer opens.
+  writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}}, "580917");
+  EXPECT_FALSE(openDictionary(path, ""));
+  EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0);
+}
+
+TEST_F(DictionaryTest, FilesThatDoNotOpen) {
+  const std::string good = directory_.file("good.mdb");
+  writeDictionary(good, kChineseRecords);
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty.mdb", ""},
+      {"text.mdb", std::string(8192, 'x')},
+      {"header-only.mdb", bytes.substr(0, 4096)},
+      {"no-catalog.mdb", bytes.substr(0, 4096 * 2)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = directory_.file(c.name);
+    std::ofstream(path, std::ios::binary) << c.content;
+    ASSERT_TRUE(openDictionary(good, ""));
+    EXPECT_FALSE(openDictionary(path, "")) << c.name;
+    EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0) << "a failed open closes the dictionary";
+  }
+  EXPECT_FALSE(openDictionary(directory_.file("missing.mdb"), ""));
+  EXPECT_FALSE(openDictionary(directory_.path().string(), ""));
+}
+
+TEST_F(DictionaryTest, RecordSets) {
+  const std::string path = directory_.file("d.mdb");
+  writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}, {"数学_绝对值()", "SECOND(X)"}});
+  EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0) << "nothing open yet";
+  ASSERT_TRUE(openDictionary(path, ""));
+
+  const DictionaryRecordSet found = queryDictionary(gbk("数学_绝对值()"));
+  const DictionaryRecordSet missing = queryDictionary(gbk("数学_无此名()"));
+  ASSERT_NE(found, 0);
+  ASSERT_NE(missing, 0);
+  EXPECT_NE(found, missing);
+  EXPECT_EQ(readDictionaryColumn(found, 1), "") << "before the first record";
+  EXPECT_TRUE(moveToFirstRecord(found));
+  EXPECT_EQ(readDictionaryColumn(found, 1), "ABS(X)") << "the first record of a key counts";
+  EXPECT_EQ(readDictionaryColumn(found, 2), "");
+  EXPECT_EQ(readDictionaryColumn(found, 0), "");
+  EXPECT_FALSE(moveToFirstRecord(missing));
+  EXPECT_EQ(readDictionaryColumn(missing, 1), "");
+  closeDictionaryRecordSet(found);
+  closeDictionaryRecordSet(0);
+  EXPECT_FALSE(moveToFirstRecord(found));
+  EXPECT_EQ(readDictionaryColumn(found, 1), "");
+  // The key is a value: text that would mean something inside a query is only a key.
+  EXPECT_FALSE(moveToFirstRecord(queryDictionary(gbk("数学_绝对值()' or '1'='1"))));
+  EXPECT_FALSE(moveToFirstRecord(queryDictionary(gbk("数学_绝对值"))));
+}
+
+TEST_F(DictionaryTest, TextsComeOutRightWhateverTheIconvSettingsOfTheHost) {
+  const std::string path = directory_.file("d.mdb");
+  writeDictionary(path, kChineseRecords);
+  test::ScopedEnvironment charset("MDBICONV", "UTF-16LE");
+  ASSERT_TRUE(openDictionary(path, ""));
+  EXPECT_EQ(lookUp("转换函数_中文值()"), "名称(甲,乙)");
+}
+
+TEST(DictionarySettings, PasswordAndFile) {
+  {
+    test::ScopedEnvironment unset(kDictionaryPasswordSetting, nullptr);
+    EXPECT_EQ(dictionaryPassword(), "580917");
+  }
+  {
+    test::ScopedEnvironment set(kDictionaryPasswordSetting, "");
+    EXPECT_EQ(dictionaryPassword(), "");
+  }
+  {
+    test::ScopedEnvironment set(kDictionaryPasswordSetting, "其他");
+    EXPECT_EQ(dictionaryPassword(), "其他");
+  }
+
+  TemporaryDirectory directory;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  {
+    test::ScopedEnvironment set(kDictionaryFileSetting, "/some/where.mdb");
+    EXPECT_EQ(dictionaryFilePath(), "/some/where.mdb");
+  }
+  test::ScopedEnvironment unset(kDictionaryFileSetting, nullptr);
+  const std::string beside = libraryDirectory() + "/命令库.mdb";
+  EXPECT_EQ(dictionaryFilePath(), beside) << "none in the current directory";
+  std::ofstream("命令库.mdb") << "x";
+  EXPECT_EQ(dictionaryFilePath(), "命令库.mdb");
+  std::filesystem::current_path(previous);
+
+  // The test program carries the code itself, so the library's directory is the program's.
+  EXPECT_EQ(libraryDirectory(), std::filesystem::canonical("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace cmdsql::db

@@ -1,0 +1,103 @@
+// Chinese function names translated through a real dictionary file.
+#include "rewrite/translate.h"
+
+#include <gtest/gtest.h>
+
+#include "boundary/library_state.h"
+#include "db/dictionary.h"
+#include "db/dictionary_fixture.h"
+#include "db/dictionary_settings.h"
+#include "support/gbk.h"
+
+namespace cmdsql {
+namespace {
+
+using test::gbk;
+using test::ScopedEnvironment;
+using test::utf8;
+
+const test::Records kRecords = {
+    {"数学_绝对值()", "ABS(X)"},
+    {"字符串_长度()", "LENGTH(str)"},
+    {"数学_平方根()", "SQRT(X)"},
+    {"数学_平方()", "SQUARE(X)"},
+    {"日期_现在()", "NOW"},
+    {"聚合_空()", ""},
+    {"转换函数_類縗()", "CAST(expr AS type)"},
+};
+
+class TranslateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetLibraryState();
+    test::writeDictionary(path_, kRecords, "580917");
+  }
+  void TearDown() override { db::closeDictionary(); }
+
+  std::string translate(const std::string& statement) {
+    return utf8(translateFunctionNames(gbk(statement)));
+  }
+
+  test::TemporaryDirectory directory_;
+  std::string path_ = directory_.file("命令库.mdb");
+  ScopedEnvironment file_{db::kDictionaryFileSetting, path_.c_str()};
+  ScopedEnvironment password_{db::kDictionaryPasswordSetting, nullptr};
+};
+
+TEST_F(TranslateTest, Statements) {
+  struct Case {
+    const char* statement;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"select 数学_绝对值(-5), 字符串_长度('abc')", "select ABS(-5), LENGTH('abc')"},
+      {"select 数学_绝对值(a)+数学_绝对值(b)", "select ABS(a)+ABS(b)"},
+      {"select 1+1", "select 1+1"},
+      {"", ""},
+      // Every distinct name of a category is translated, not only the first.
+      {"select 数学_绝对值(a)+数学_平方根(b)", "select ABS(a)+SQRT(b)"},
+      {"select 数学_平方根(数学_绝对值(x))", "select SQRT(ABS(x))"},
+      // A name that begins another one does not break it.
+      {"select 数学_平方(a), 数学_平方根(b)", "select SQUARE(a), SQRT(b)"},
+      // Names the dictionary does not hold, or gives no SQL name for, stay as written.
+      {"select 数学_无此名(a), 数学_绝对值(b)", "select 数学_无此名(a), ABS(b)"},
+      {"select 聚合_空(a)", "select 聚合_空(a)"},
+      // A value without "(" is the SQL name as a whole.
+      {"select 日期_现在()", "select NOW()"},
+      // A prefix with no "(" after it is no name.
+      {"select 数学_绝对值", "select 数学_绝对值"},
+      {"select 数学_绝对值(a), 字符串_长度", "select ABS(a), 字符串_长度"},
+      // Prefixes are exact: without the underscore or with a full-width one they are not seen.
+      {"select 数学绝对值(a), 数学＿绝对值(b)", "select 数学绝对值(a), 数学＿绝对值(b)"},
+      // Plain text replacement: quoted text and longer names are replaced too.
+      {"select 数学_绝对值(1), '数学_绝对值'", "select ABS(1), 'ABS'"},
+      // Names whose GBK bytes hold "_" and "\" as second bytes.
+      {"select 转换函数_類縗(x as char)", "select CAST(x as char)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(translate(c.statement), c.expected) << c.statement;
+}
+
+TEST_F(TranslateTest, ADictionaryThatDoesNotOpenDropsTheStatement) {
+  for (const char* statement : {"select 1+1", "select 数学_绝对值(1)"}) {
+    {
+      ScopedEnvironment wrong(db::kDictionaryPasswordSetting, "123456");
+      EXPECT_EQ(translate(statement), "") << statement;
+    }
+    {
+      ScopedEnvironment missing(db::kDictionaryFileSetting, directory_.file("none.mdb").c_str());
+      EXPECT_EQ(translate(statement), "") << statement;
+    }
+    EXPECT_NE(translate(statement), "") << "the default password opens it again";
+  }
+}
+
+TEST_F(TranslateTest, TheSampleDictionaryTranslatesEveryCategory) {
+  ScopedEnvironment sample(db::kDictionaryFileSetting, CMDSQL_SAMPLE_DICTIONARY);
+  EXPECT_EQ(translate("select 数学_绝对值(-5), 聚合_计数(*), 系统信息_版本(), 字符串_大写(a), "
+                      "格式化_日期格式(d,'%Y'), 日期_年(d), 转换函数_空值替换(a,0)"),
+            "select ABS(-5), COUNT(*), VERSION(), UPPER(a), DATE_FORMAT(d,'%Y'), YEAR(d), "
+            "IFNULL(a,0)");
+}
+
+}  // namespace
+}  // namespace cmdsql
