@@ -1,0 +1,102 @@
+// Values written into INSERT and UPDATE statements reach the server exactly: texts whatever
+// quotes, backslashes or GBK bytes they hold, and reals without loss.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exec/column_class.h"
+#include "exec/executors.h"
+#include "support/gbk.h"
+#include "write_fixture.h"
+
+namespace cmdsql::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class LiteralTest : public WriteTest {
+ protected:
+  void SetUp() override {
+    WriteTest::SetUp();
+    db.exec(
+        "drop table if exists lit_text, lit_insert, lit_number;"
+        "create table lit_text (id int primary key, t varchar(40), b blob);"
+        "insert into lit_text values (1, 'one', 'one'), (2, 'two', 'two'), (3, 'three', 'three');"
+        "create table lit_insert (id int auto_increment primary key, t varchar(40));"
+        "create table lit_number (id int auto_increment primary key, r double,"
+        " d decimal(31,10))");
+  }
+};
+
+// Texts an attacker or an unlucky user might send.  "縗" and "運" end in the byte 0x5C; "\xBF'"
+// is the classic attempt to make a byte-wise escape produce such a character and free the quote.
+const std::vector<std::string>& hostileTexts() {
+  static const std::vector<std::string> texts = {
+      "it's",       "back\\slash",  "\\",
+      "'",          "x' or '1'='1", "x'; delete from lit_text; --",
+      gbk("縗"),    gbk("運'"),     gbk("縗\\'") + " or 1=1 -- ",
+      "  spaced  ", gbk("张三"),
+  };
+  return texts;
+}
+
+TEST_F(LiteralTest, UpdateStoresTextsExactlyAndTouchesNoOtherRow) {
+  for (const std::string& value : hostileTexts()) {
+    ASSERT_TRUE(runUpdateStatements(host.handle(), "{&U&lit_text.t&v&id=2}", value)) << value;
+    EXPECT_EQ(db.rows("select id, t from lit_text order by id"),
+              (Rows{{"1", "one"}, {"2", value}, {"3", "three"}}))
+        << value;
+  }
+}
+
+TEST_F(LiteralTest, UpdateStoresBytesThatAreNoValidGbkInABlob) {
+  const std::string value = "\xBF' or '1'='1";
+  ASSERT_TRUE(runUpdateStatements(host.handle(), "{&U&lit_text.b&v&id=2}", value));
+  EXPECT_EQ(db.rows("select id, b from lit_text order by id"),
+            (Rows{{"1", "one"}, {"2", value}, {"3", "three"}}));
+}
+
+TEST_F(LiteralTest, InsertStoresTextsExactly) {
+  Rows expected;
+  for (const std::string& value : hostileTexts()) {
+    ASSERT_TRUE(collectInsertStatements(host.handle(), "{&I&lit_insert.t&v}", value));
+    ASSERT_TRUE(executeInsertBuffer(host.handle())) << value;
+    expected.push_back({value});
+  }
+  EXPECT_EQ(db.rows("select t from lit_insert order by id"), expected);
+  EXPECT_EQ(db.rows("select id, t from lit_text order by id"),
+            (Rows{{"1", "one"}, {"2", "two"}, {"3", "three"}}));
+}
+
+// The server reads the literal of a real back as the same number, in a double and in a decimal
+// column.
+TEST_F(LiteralTest, RealsComeBackEqual) {
+  for (const char* value : {"12.5", "12.50", "1e20", "-0.000001", "0.1", "-3", "123456789.125",
+                            "2.5e-7", "999999999999999", "1234567890123456"}) {
+    db.exec("delete from lit_number");
+    const std::string literal = valueLiteral(ColumnTypeClass::Numeric, value, host.handle());
+    ASSERT_TRUE(
+        collectInsertStatements(host.handle(), "{&I&lit_number.r&v};{&I&lit_number.d&v}", value));
+    ASSERT_TRUE(executeInsertBuffer(host.handle())) << literal;
+    const Rows rows = db.rows("select r, d from lit_number");
+    ASSERT_EQ(rows.size(), 1u);
+    const double expected = std::strtod(value, nullptr);
+    EXPECT_EQ(std::strtod(rows[0][0].c_str(), nullptr), expected) << value << " as " << literal;
+    EXPECT_EQ(std::strtod(rows[0][1].c_str(), nullptr), expected) << value << " as " << literal;
+  }
+}
+
+TEST_F(LiteralTest, LiteralForms) {
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "12.50", host.handle()), "12.5");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "abc", host.handle()), "0");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "", host.handle()), "0");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, "", host.handle()), "''");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, "2024-03-01", host.handle()), "'2024-03-01'");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, " a ", host.handle()), "' a '");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Other, "a", host.handle()), "");
+}
+
+}  // namespace
+}  // namespace cmdsql::test
