@@ -12,9 +12,16 @@
 
 namespace cmdsql {
 
-// DLL_执行读命令处理: the value of a read command.
+// DLL_执行读命令处理: the value of a read command.  Stores the connection; 0 gives the empty text.
+// The first Read statement passes through substitution, translation, embedded queries and the
+// expression; a command without kind markers comes back as written unless it holds a "#".
 std::string readCommand(std::string_view command, ConnectionHandle connection);
-// DLL_读照片处理: the bytes of a BLOB column, or no block.
+// DLL_读照片处理: the bytes of a BLOB column, or no block.  Connection 0 or no Read statement: the
+// empty block, length not written.  Otherwise the whole command is rewritten once (substitution,
+// translation, embedded queries); when that meets a BLOB column, the bytes it read this call,
+// with their count written through `length`; when it fails before meeting one, no block with 0
+// written (lastBlob is cleared at the start, so an earlier call's photo never comes back); when
+// it leaves a text, no block and the length is not written.  A null `length` is not written.
 Bytes readPhoto(std::string_view command, ConnectionHandle connection, int32_t* length);
 // DLL_写入命令处理: collects Insert statements in the insert buffer.
 bool collectInsertStatements(ConnectionHandle connection, std::string_view command,

@@ -69,8 +69,8 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet) {
 
 std::string substituteVariablesAndFields(std::string_view statement) {
   const LibraryState& state = libraryState();
-  std::optional<std::string> work = substituteVariables(std::string(statement),
-                                                        state.variableValues);
+  std::optional<std::string> work =
+      substituteVariables(std::string(statement), state.variableValues);
   if (!work) return std::string();
   return substituteFields(std::move(*work), state.recordSet);
 }
