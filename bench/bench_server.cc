@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -51,6 +52,8 @@ BenchServer& BenchServer::instance() {
 }
 
 BenchServer::BenchServer() {
+  // The sample dictionary of this build, unless the environment names another one.
+  setenv("CMDSQL_DICTIONARY", CMDSQL_SAMPLE_DICTIONARY, 0);
   test::ServerSettings s = test::ServerSettings::fromEnvironment();
   direct_ = connect(s, false);
   loopback_ = connect(s, true);

@@ -12,7 +12,9 @@ using test::gbk;
 constexpr int kWideFields = 5;  // of each kind: n1..n5 int and s1..s5 varchar
 
 std::string fieldName(int i) {
-  return i <= kWideFields ? "n" + std::to_string(i) : "s" + std::to_string(i - kWideFields);
+  std::string name(1, i <= kWideFields ? 'n' : 's');
+  name += std::to_string(i <= kWideFields ? i : i - kWideFields);
+  return name;
 }
 
 std::string fieldValue(int i) {

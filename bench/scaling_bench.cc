@@ -47,8 +47,7 @@ void registerScaling() {
         ->Arg(64 << 10)
         ->Arg(1 << 20)
         ->Arg(16 << 20)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
