@@ -1,8 +1,8 @@
 #include "command/classifier.h"
 
 #include <utility>
-#include "boundary/library_state.h"
 
+#include "boundary/library_state.h"
 #include "text/text.h"
 
 namespace cmdsql {
