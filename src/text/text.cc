@@ -26,6 +26,9 @@ unsigned char byteAt(std::string_view text, std::size_t i) {
 // from the start); in command texts such a byte (a space, a digit, a delimiter) is always near.
 std::size_t alignForward(std::string_view text, std::size_t i) {
   if (i == 0 || i >= text.size()) return i;
+  // The usual cases, decided by one byte: a byte that is never a second byte starts a character,
+  // and so does the byte after one that can only end a character.
+  if (!isTrailByte(byteAt(text, i)) || endsCharacter(byteAt(text, i - 1))) return i;
   std::size_t k = i;
   while (k > 0 && !endsCharacter(byteAt(text, k - 1))) --k;
   while (k < i) k += characterLength(text, k);

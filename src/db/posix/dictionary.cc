@@ -30,6 +30,9 @@ struct OpenDictionary {
   FileStamp stamp;
   AccessHeader header;
   std::unordered_map<std::string, std::string> names;  // GBK 中文名称 -> GBK 英文名称
+  // The last password that opened this state of the file: the check depends only on the header
+  // and the password, so an open with the same password need not convert and compare it again.
+  std::optional<std::string> acceptedPassword;
 };
 
 struct RecordSet {
@@ -60,7 +63,7 @@ std::optional<OpenDictionary> readDictionary(const std::string& path, const File
                                              const AccessHeader& header) {
   const auto records = readDictionaryRecords(path, header);
   if (!records) return std::nullopt;
-  OpenDictionary dictionary{path, stamp, header, {}};
+  OpenDictionary dictionary{path, stamp, header, {}, std::nullopt};
   for (const DictionaryRecord& record : *records) {
     const auto key = convertCharset(record.chineseName, "UTF-8", "GBK");
     const auto value = convertCharset(record.englishName, "UTF-8", "GBK");
@@ -74,12 +77,17 @@ bool openDictionaryFile(Component& state, const std::string& path, std::string_v
   const auto stamp = stampOf(path);
   if (!stamp) return false;
   if (state.dictionary && state.dictionary->path == path && state.dictionary->stamp == *stamp) {
-    return dictionaryPasswordOpens(state.dictionary->header, password);
+    std::optional<std::string>& accepted = state.dictionary->acceptedPassword;
+    if (accepted && *accepted == password) return true;
+    if (!dictionaryPasswordOpens(state.dictionary->header, password)) return false;
+    accepted = std::string(password);
+    return true;
   }
   state.dictionary.reset();
   const auto header = readDictionaryHeader(path);
   if (!header || !dictionaryPasswordOpens(*header, password)) return false;
   state.dictionary = readDictionary(path, *stamp, *header);
+  if (state.dictionary) state.dictionary->acceptedPassword = std::string(password);
   return state.dictionary.has_value();
 }
 
