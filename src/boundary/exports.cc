@@ -6,7 +6,6 @@
 //
 // On Linux each function gets its GBK export name through an assembler label; the Windows build
 // names them in a module-definition file instead and keeps the plain names here.
-#include <cstring>
 #include <string>
 
 #include "boundary/dictionary_window.h"
@@ -72,9 +71,13 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
                   Field::number("bytes", static_cast<int64_t>(photo->size())));
     // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
     const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
-    std::string block(sizeof head + photo->size(), '\0');
-    std::memcpy(block.data(), head, sizeof head);
-    if (!photo->empty()) std::memcpy(block.data() + sizeof head, photo->data(), photo->size());
+    // Built in the memory of the previous block when it is large enough: a host that reads photo
+    // after photo then costs one copy of the bytes and no allocation.
+    std::string block = state.keptPhotoResult ? std::move(*state.keptPhotoResult) : std::string();
+    block.clear();
+    block.reserve(sizeof head + photo->size());
+    block.append(reinterpret_cast<const char*>(head), sizeof head);
+    block.append(*photo);
     state.keptPhotoResult = std::move(block);
     return state.keptPhotoResult->data() + sizeof head;
   } catch (...) {

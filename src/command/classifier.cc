@@ -1,5 +1,7 @@
 #include "command/classifier.h"
 
+#include <utility>
+
 #include "boundary/library_state.h"
 #include "text/text.h"
 
@@ -49,7 +51,7 @@ void classifyCommand(std::string_view command, CommandKind kind) {
 
   const KindInfo info = kindInfo(kind);
   StatementList& list = state.*info.list;
-  for (const std::string& piece : splitText(command, ";")) {
+  for (std::string& piece : splitText(command, ";")) {
     // A piece without "{" searches for "&" from the start; one without "&" has no kind letter,
     // since position 0 lies before the text.
     int brace = findText(piece, "{");
@@ -60,7 +62,7 @@ void classifyCommand(std::string_view command, CommandKind kind) {
         (!textEquals(leftText(piece, 1), "{") || !textEquals(rightText(piece, 1), "}"))) {
       return;
     }
-    list.push_back(piece);
+    list.push_back(std::move(piece));  // the pieces are this call's own: no second copy
   }
 }
 

@@ -1,4 +1,6 @@
 // The photo read: the bytes of a BLOB column for the host.
+#include <utility>
+
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "rewrite/embedded_query.h"
@@ -23,7 +25,10 @@ Bytes readPhoto(std::string_view command, ConnectionHandle connection, int32_t* 
   work = translateFunctionNames(work);
   work = evaluateEmbeddedQueries(work);
   if (!textEquals(work, "")) return std::nullopt;
-  Bytes photo = state.lastBlob;
+  // Handed over rather than copied: nothing reads lastBlob after this, and the next photo read
+  // clears it first.
+  Bytes photo = std::move(state.lastBlob);
+  state.lastBlob.reset();
   if (length != nullptr) *length = photo ? byteLength(*photo) : 0;
   return photo;
 }

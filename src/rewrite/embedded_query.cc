@@ -1,5 +1,7 @@
 #include "rewrite/embedded_query.h"
 
+#include <algorithm>
+
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "db/mysql.h"
@@ -34,26 +36,92 @@ QueriedColumn queriedColumn(std::string_view query) {
   return column;
 }
 
+// 1-based position of the last marker that lies wholly within the first `limit` bytes of
+// `text`, letter case ignored; -1 when there is none.  The marker is ASCII and begins with "&",
+// which is never the second byte of a Chinese character, so every byte-wise match stands on a
+// character boundary and the search can run backwards from the limit.
+int findLastMarker(std::string_view text, int64_t limit) {
+  const std::size_t end = std::min<std::size_t>(text.size(), static_cast<std::size_t>(limit));
+  if (end < kMarker.size()) return -1;
+  for (std::size_t q = end - kMarker.size() + 1; q-- > 0;) {
+    if (text[q] == '&' && compareTextNoCase(text.substr(q, kMarker.size()), kMarker) == 0) {
+      return static_cast<int>(q + 1);
+    }
+  }
+  return -1;
+}
+
+// The statement being rewritten, held in two pieces so that each replacement costs only the bytes
+// it touches: `head` is the text up to the place being worked on, `tail` the rest in reverse
+// order.  Replacements move leftwards through the statement, so the bytes that cross from one
+// piece to the other add up to about the length of the statement over the whole evaluation.
+class WorkText {
+ public:
+  explicit WorkText(std::string_view text) : head_(text) {}
+
+  const std::string& head() const { return head_; }
+
+  // Makes the head at least `length` bytes long, or the whole text when it is shorter.
+  void extendHead(int64_t length) {
+    while (!tail_.empty() && static_cast<int64_t>(head_.size()) < length) {
+      head_ += tail_.back();
+      tail_.pop_back();
+    }
+  }
+
+  // Position of the first "}" at or after position `start` (1-based, within the head), as
+  // findText gives it on the whole text; the head grows up to that "}".  -1 when there is none.
+  int findClosingBrace(int64_t start) {
+    int close = findText(head_, "}", start);
+    while (close == -1 && !tail_.empty()) {
+      const int64_t searched = static_cast<int64_t>(head_.size());
+      const std::size_t brace = tail_.rfind('}');
+      extendHead(searched + static_cast<int64_t>(
+                                brace == std::string::npos ? tail_.size() : tail_.size() - brace));
+      close = findText(head_, "}", searched + 1);
+    }
+    return close;
+  }
+
+  // Replaces the bytes from position `first` to position `last` (1-based, both within the head)
+  // by `value`; the head then ends right after the value.
+  void replace(int64_t first, int64_t last, std::string_view value) {
+    for (std::size_t i = head_.size(); i > static_cast<std::size_t>(last); --i) {
+      tail_ += head_[i - 1];
+    }
+    head_.resize(static_cast<std::size_t>(first - 1));
+    head_ += value;
+  }
+
+  std::string take() {
+    head_.append(tail_.rbegin(), tail_.rend());
+    tail_.clear();
+    return std::move(head_);
+  }
+
+ private:
+  std::string head_;
+  std::string tail_;  // reversed
+};
+
 }  // namespace
 
 std::string evaluateEmbeddedQueries(std::string_view statement) {
   LibraryState& state = libraryState();
-  std::string work(statement);
+  WorkText work(statement);
   // Markers are looked for only where they begin at or before byte `limit` - 8: once a query is
   // replaced, only the text to its left is searched, so a value that holds a marker is never run.
-  int64_t limit = textLength(work);
+  int64_t limit = textLength(statement);
   for (;;) {
-    // The search runs on a view of the text, never a copy: a command of many markers costs
-    // one pass over it, not one copy per marker.
-    int p = findLastText(std::string_view(work).substr(0, static_cast<std::size_t>(limit)), kMarker,
-                         true);
-    if (p == -1) return trace::stageResult("embedded", std::move(work));
-    if (p == 1 || midText(work, p - 1, 1) != "{") {
+    work.extendHead(limit);
+    int p = findLastMarker(work.head(), limit);
+    if (p == -1) return trace::stageResult("embedded", work.take());
+    if (p == 1 || work.head()[static_cast<std::size_t>(p - 2)] != '{') {
       limit = p + textLength(kMarker) - 2;  // a marker without its "{" stays as written
       continue;
     }
-    int close = findText(work, "}", p);
-    std::string query = midText(work, p + 3, close - p - 3);
+    int close = work.findClosingBrace(p);
+    std::string query = midText(work.head(), p + 3, close - p - 3);
     QueriedColumn column = queriedColumn(query);
     if (!db::executeStatement(state.connection, query)) {
       return trace::stageResult("embedded", std::string(), "an embedded query failed");
@@ -68,7 +136,7 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     std::string value;
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
     db::freeResult(result);
-    work = concatTexts(leftText(work, p - 2), value, midText(work, close + 1, textLength(work)));
+    work.replace(p - 1, close, value);
     limit = p + textLength(kMarker) - 3;
   }
 }

@@ -23,6 +23,9 @@ unsigned char byteAt(std::string_view text, std::size_t i) {
 // makes this walk long, which is why the searches below step from a known boundary instead.
 std::size_t alignForward(std::string_view text, std::size_t i) {
   if (i == 0 || i >= text.size()) return i;
+  // The usual cases, decided by one byte: a byte that is never a second byte starts a character,
+  // and so does the byte after one that cannot begin a two-byte character.
+  if (!isTrailByte(byteAt(text, i)) || !isLeadByte(byteAt(text, i - 1))) return i;
   std::size_t k = i;
   while (k > 0 && isLeadByte(byteAt(text, k - 1))) --k;
   while (k < i) k += characterLength(text, k);

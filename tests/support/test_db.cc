@@ -33,8 +33,18 @@ TestDatabase::TestDatabase() {
   ServerSettings s = ServerSettings::fromEnvironment();
   mysql_ = mysql_init(nullptr);
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
-  if (mysql_real_connect(mysql_, nullptr, s.user.c_str(), s.password.c_str(), s.database.c_str(), 0,
-                         s.socket.c_str(), CLIENT_MULTI_STATEMENTS) == nullptr) {
+#ifdef _WIN32
+  // A Windows client (the test programs under Wine) reaches the server over TCP.
+  const char* host = "127.0.0.1";
+  const unsigned int port = s.port;
+  const char* socket = nullptr;
+#else
+  const char* host = nullptr;
+  const unsigned int port = 0;
+  const char* socket = s.socket.c_str();
+#endif
+  if (mysql_real_connect(mysql_, host, s.user.c_str(), s.password.c_str(), s.database.c_str(), port,
+                         socket, CLIENT_MULTI_STATEMENTS) == nullptr) {
     std::string error = mysql_error(mysql_);
     mysql_close(mysql_);
     mysql_ = nullptr;

@@ -1,0 +1,118 @@
+// Peak memory of one scaling command, in a process of its own:
+//
+//   cmdsql_bench_memory SHAPE BYTES
+//
+// prints one JSON object with the command's size and two peaks measured across the one call:
+// "heap_peak", the most bytes that C++ allocations (the library's and the host's) held at once
+// beyond what they held before the call, and "rss_growth", how far the process's peak resident
+// size grew, which also counts Connector/C's buffers.  The same shape is first run once at 1 KiB
+// so that what is set up on first use is not counted.
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "bench_server.h"
+#include "commands.h"
+
+namespace {
+
+std::atomic<long long> liveBytes{0};
+std::atomic<long long> peakBytes{0};
+
+void* allocate(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  long long live = liveBytes += static_cast<long long>(malloc_usable_size(p));
+  long long peak = peakBytes.load();
+  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+
+void release(void* p) {
+  if (p == nullptr) return;
+  liveBytes -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+
+long long peakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
+
+int main(int argc, char** argv) {
+  using namespace cmdsql::bench;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s statements|references|nesting BYTES\n", argv[0]);
+    return 2;
+  }
+  Shape shape = Shape::kStatements;
+  bool known = false;
+  for (Shape s : kShapes) {
+    if (std::strcmp(argv[1], shapeName(s)) == 0) {
+      shape = s;
+      known = true;
+    }
+  }
+  if (!known) {
+    std::fprintf(stderr, "unknown shape: %s\n", argv[1]);
+    return 2;
+  }
+  try {
+    BenchServer& server = BenchServer::instance();
+    cmdsql::test::Library& library = server.library();
+    auto run = [&](const std::string& command) {
+      if (shape == Shape::kStatements)
+        return library.write(server.connection(), command.c_str(), "") == 1;
+      const char* value = library.read(command.c_str(), server.connection());
+      return value != nullptr && *value != '\0';
+    };
+    if (!run(scalingCommand(shape, 1024))) throw std::runtime_error("warm-up command refused");
+    if (shape == Shape::kStatements) library.executeInserts(server.connection());
+
+    const std::string command = scalingCommand(shape, std::strtoull(argv[2], nullptr, 10));
+    long long heapBefore = liveBytes.load();
+    peakBytes = heapBefore;
+    long long residentBefore = peakResidentBytes();
+    bool ok = run(command);
+    long long heapPeak = peakBytes.load() - heapBefore;
+    long long residentGrowth = peakResidentBytes() - residentBefore;
+    std::printf(
+        "{\"shape\": \"%s\", \"bytes\": %zu, \"ok\": %s, \"heap_peak\": %lld, \"rss_growth\": "
+        "%lld}\n",
+        shapeName(shape), command.size(), ok ? "true" : "false", heapPeak, residentGrowth);
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cmdsql_bench_memory: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,73 @@
+// The MySQL C API of the host's MySQL DLL, bound at run time.
+//
+// A Windows host passes the handles of its own MySQL client: in a 32-bit process a connection
+// handle is the host's MYSQL pointer and a record set handle its MYSQL_RES pointer, both of the
+// MySQL C API DLL that the host loaded.  The library links no MySQL import library; it finds
+// the host's DLL and takes the few functions it needs with GetProcAddress, so the pointers are
+// always used with the DLL that made them.
+//
+// Which DLL: the first of these that is already loaded in the process, else the first that
+// loads with LoadLibraryA:
+//   - the file named by the environment variable CMDSQL_MYSQL_DLL, when it is set and not empty
+//     (then only that one is tried);
+//   - otherwise libmysql.dll, then libmariadb.dll.
+// The DLL is looked for on the first database operation, and again on later ones until one is
+// found; once bound it is kept for the life of the process.  A DLL that the library loaded
+// itself is never released, since record sets of it may still be held.
+#ifndef CMDSQL_DB_WIN32_MYSQL_API_H_
+#define CMDSQL_DB_WIN32_MYSQL_API_H_
+
+#include <cstdint>
+
+namespace cmdsql::db {
+
+// The C API's types, kept opaque: only pointers to them cross the boundary.
+struct Mysql;
+struct MysqlResult;
+struct MysqlField;
+struct MysqlRows;
+using MysqlRow = char**;
+
+// The MySQL C API declares its functions STDCALL, which is __stdcall on Windows.
+#define CMDSQL_MYSQL_CALL __stdcall
+
+struct MysqlApi {
+  int(CMDSQL_MYSQL_CALL* realQuery)(Mysql*, const char*, unsigned long);
+  MysqlResult*(CMDSQL_MYSQL_CALL* storeResult)(Mysql*);
+  void(CMDSQL_MYSQL_CALL* freeResult)(MysqlResult*);
+  unsigned int(CMDSQL_MYSQL_CALL* numFields)(MysqlResult*);
+  MysqlField*(CMDSQL_MYSQL_CALL* fetchFieldDirect)(MysqlResult*, unsigned int);
+  MysqlRow(CMDSQL_MYSQL_CALL* fetchRow)(MysqlResult*);
+  unsigned long*(CMDSQL_MYSQL_CALL* fetchLengths)(MysqlResult*);
+  void(CMDSQL_MYSQL_CALL* dataSeek)(MysqlResult*, unsigned long long);
+  MysqlRows*(CMDSQL_MYSQL_CALL* rowTell)(MysqlResult*);
+  MysqlRows*(CMDSQL_MYSQL_CALL* rowSeek)(MysqlResult*, MysqlRows*);
+  unsigned long(CMDSQL_MYSQL_CALL* realEscapeString)(Mysql*, char*, const char*, unsigned long);
+  unsigned int(CMDSQL_MYSQL_CALL* fieldCount)(Mysql*);
+  char(CMDSQL_MYSQL_CALL* moreResults)(Mysql*);
+  int(CMDSQL_MYSQL_CALL* nextResult)(Mysql*);
+};
+
+// The bound API, or null when no MySQL DLL could be found or it lacks one of the functions
+// (then every database operation fails).
+const MysqlApi* mysqlApi();
+
+// A field's name: the first member of MYSQL_FIELD is `char* name` in every version of the API.
+inline const char* fieldName(const MysqlField* field) {
+  return *reinterpret_cast<char* const*>(field);
+}
+
+// Handles are 32-bit numbers that carry the host's pointers.
+inline Mysql* asConnection(int32_t handle) {
+  return reinterpret_cast<Mysql*>(static_cast<intptr_t>(handle));
+}
+inline MysqlResult* asRecordSet(int32_t handle) {
+  return reinterpret_cast<MysqlResult*>(static_cast<intptr_t>(handle));
+}
+inline int32_t asHandle(const void* pointer) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer));
+}
+
+}  // namespace cmdsql::db
+
+#endif  // CMDSQL_DB_WIN32_MYSQL_API_H_

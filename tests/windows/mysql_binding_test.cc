@@ -1,0 +1,92 @@
+// How cmdsql.dll reaches MySQL on a Windows host: through the C API of the MySQL DLL that the
+// host loaded (libmariadb.dll here), found by name at run time, with the host's MYSQL and
+// MYSQL_RES pointers as handles.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <cstdint>
+#include <string>
+
+#include "rewrite/school.h"
+#include "support/gbk.h"
+#include "support/library.h"
+
+namespace cmdsql::test {
+namespace {
+
+int32_t handleOf(const void* pointer) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer));
+}
+
+class MysqlBinding : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    school = new School("windows_binding");
+    school->admin().exec(gbk("insert into 学生 (学号, 姓名) values ('2003', '王五')"));
+  }
+  static void TearDownTestSuite() { delete school; }
+  void SetUp() override { SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", nullptr); }
+  void TearDown() override { SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", nullptr); }
+
+  std::string read(const std::string& utf8Command) {
+    const char* answer = lib.read(gbk(utf8Command).c_str(), school->connection());
+    return answer == nullptr ? "(null)" : utf8(answer);
+  }
+
+  static School* school;
+  Library lib;
+};
+School* MysqlBinding::school = nullptr;
+
+// The host's own record set: its cursor stays where the host put it, whatever the library reads.
+TEST_F(MysqlBinding, FieldsComeFromTheRowTheHostsCursorStandsOn) {
+  MYSQL* mysql = reinterpret_cast<MYSQL*>(static_cast<intptr_t>(school->connection()));
+  ASSERT_EQ(mysql_query(mysql, gbk("select 学号, 姓名 from 学生 order by 学号").c_str()), 0);
+  MYSQL_RES* result = mysql_store_result(mysql);
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(lib.setRecord(handleOf(result)), 1);
+  const std::string field = "{&R&select '取字段值(姓名)'}";
+
+  EXPECT_EQ(read(field), "张三") << "before the first fetch: the first row";
+  const char* expected[] = {"张三", "李四", "王五"};
+  for (const char* name : expected) {
+    MYSQL_ROW row = mysql_fetch_row(result);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(utf8(row[1]), name) << "the library moved the host's cursor";
+    EXPECT_EQ(read(field), name);
+    unsigned long* lengths = mysql_fetch_lengths(result);
+    ASSERT_NE(lengths, nullptr);
+    EXPECT_EQ(lengths[1], std::string(row[1]).size()) << "the host's current row changed";
+  }
+  EXPECT_EQ(mysql_fetch_row(result), nullptr);
+  mysql_free_result(result);
+}
+
+TEST_F(MysqlBinding, TheSettingNamesTheMysqlDll) {
+  const std::string query = "{&R&select 姓名 from 学生 where 学号='2001'}";
+  const std::string literals = "\"a\"#\"b\"";
+
+  SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", "no-such-mysql.dll");
+  lib.reload();
+  EXPECT_EQ(read(query), "") << "no MySQL DLL: no statement can run";
+  EXPECT_EQ(read(literals), "ab");
+
+  SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", "libmariadb.dll");
+  EXPECT_EQ(read(query), "张三") << "looked for again until one is found";
+
+  SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", nullptr);
+  lib.reload();
+  EXPECT_EQ(read(query), "张三") << "the default names: libmysql.dll, then libmariadb.dll";
+}
+
+TEST_F(MysqlBinding, TheLibraryLinksNoMysqlDllOfItsOwn) {
+  // The library uses the DLL the process has loaded and keeps it loaded, nothing else.
+  EXPECT_EQ(read("{&R&select 1}"), "1");
+  EXPECT_EQ(GetModuleHandleA("libmysql.dll"), nullptr);
+  EXPECT_NE(GetModuleHandleA("libmariadb.dll"), nullptr);
+}
+
+}  // namespace
+}  // namespace cmdsql::test
