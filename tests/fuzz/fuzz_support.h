@@ -29,7 +29,10 @@ inline int32_t connection() {
     int32_t h = cmdsql_mysql_connect(nullptr, 0, std::getenv("CMDSQL_TEST_USER"),
                                      std::getenv("CMDSQL_TEST_PASSWORD"),
                                      std::getenv("CMDSQL_TEST_DATABASE"), socket);
-    for (const char* sql : {"create table if not exists fuzz_t (id int primary key, a int, b "
+    // A statement the fuzzer makes slow on purpose (a sleep, a lock wait) is cut short by the
+    // server, so that only a hang of the library's own hits the fuzzer's timeout.
+    for (const char* sql : {"set session max_statement_time=2",
+                            "create table if not exists fuzz_t (id int primary key, a int, b "
                             "varchar(20), c longblob)",
                             "insert ignore into fuzz_t values (1, 1, 'x', 'bytes')"}) {
       cmdsql_mysql_execute_statement(h, sql, std::char_traits<char>::length(sql));
