@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t total = s.readStatements.size() + s.updateStatements.size() +
                       s.insertStatements.size() + s.callStatements.size();
   if (!s.rawCommand.empty() && total != 0) std::abort();
-  for (const StatementList* list :
-       {&s.readStatements, &s.updateStatements, &s.insertStatements, &s.callStatements}) {
+  for (const StatementList* list : {&s.readStatements, &s.updateStatements, &s.insertStatements,
+                                    &s.callStatements}) {
     for (const std::string& statement : *list) {
       if (statement.empty() || statement.size() > command.size()) std::abort();
     }
