@@ -1,5 +1,6 @@
 #include "db/posix/dictionary_file.h"
 
+#include <fcntl.h>
 #include <mdbtools.h>
 #include <poll.h>
 #include <signal.h>
@@ -88,6 +89,11 @@ void putText(std::string& stream, const std::string& text) {
 // In the child: reads, sends and ends without running anything of the host's (no destructors,
 // no exit handlers).
 [[noreturn]] void readInChild(const std::string& path, const AccessHeader& header, int out) {
+  // libmdb reports damaged pages on stderr, which is the host's: the failed open says enough.
+  if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null != -1) {
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
   std::string stream;
   bool ok = false;
   if (MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS)) {
