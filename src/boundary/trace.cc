@@ -12,6 +12,13 @@ namespace {
 struct Sink {
   std::FILE* stream = nullptr;
   bool gbkOutput = false;
+
+  // The trace file is closed when the library is unloaded: a host that loads and unloads the
+  // library again and again keeps no file open for it.
+  ~Sink() {
+    if (stream != nullptr && stream != stderr) std::fclose(stream);
+    stream = nullptr;
+  }
 };
 
 Sink& sink() {
@@ -138,6 +145,7 @@ void appendName(std::string_view name, std::string& out) {
 
 void writeLine(std::string line) {
   Sink& s = sink();
+  if (s.stream == nullptr) return;  // closed already, while the library is being unloaded
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), s.stream);
   std::fflush(s.stream);

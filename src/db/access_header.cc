@@ -1,6 +1,7 @@
 #include "db/access_header.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace cmdsql::db {
@@ -47,8 +48,13 @@ uint32_t readUint(std::string_view bytes, std::size_t offset, int size) {
 }
 
 // The second mask of Jet 4 passwords: the creation date's integer part, as 4 little-endian bytes.
+// A damaged file can hold any double there, which no integer represents: such a date masks with
+// 0 (the password check then fails, as it should for a file that is not what it claims).
 std::array<uint8_t, 4> dateMask(double creationDate) {
-  const auto days = static_cast<uint32_t>(static_cast<int32_t>(creationDate));
+  const double whole = std::trunc(creationDate);
+  const bool representable =
+      std::isfinite(whole) && whole >= -2147483648.0 && whole <= 2147483647.0;
+  const auto days = static_cast<uint32_t>(representable ? static_cast<int32_t>(whole) : 0);
   return {static_cast<uint8_t>(days), static_cast<uint8_t>(days >> 8),
           static_cast<uint8_t>(days >> 16), static_cast<uint8_t>(days >> 24)};
 }

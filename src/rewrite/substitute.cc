@@ -14,6 +14,15 @@ namespace {
 constexpr std::string_view kVariableKeyword = "\xc8\xa1\xb1\xe4\xc1\xbf\xd6\xb5";  // 取变量值
 constexpr std::string_view kFieldKeyword = "\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5";     // 取字段值
 
+// findText from `from`, which the loops below only ever set to a character boundary (the start
+// of a keyword, or the byte after it): the search runs on the rest of the text, so it never
+// decodes the text before `from` again, which would make a long statement of Chinese text cost
+// quadratic time.
+int findFromBoundary(std::string_view work, std::string_view keyword, int64_t from) {
+  int p = findText(std::string_view(work).substr(static_cast<std::size_t>(from - 1)), keyword);
+  return p == -1 ? -1 : p + static_cast<int>(from) - 1;
+}
+
 // Phase 1.  The first remaining keyword is handled next; a reference number above the count of
 // values refuses the whole statement.  Each well-formed reference number is replaced everywhere
 // in one pass and only once per call; a keyword that is not a well-formed reference, or whose
@@ -23,7 +32,7 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
   std::array<bool, 10> replaced{};
   int64_t from = 1;
   for (;;) {
-    int p = findText(work, kVariableKeyword, from);
+    int p = findFromBoundary(work, kVariableKeyword, from);
     if (p == -1) return work;
     int n = static_cast<int>(textToNumber(midText(work, p + 9, 1)));
     if (n > static_cast<int>(values.size())) return std::nullopt;
@@ -46,15 +55,21 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet) {
   std::vector<std::string> replaced;
   int64_t from = 1;
   for (;;) {
-    int p = findText(work, kFieldKeyword, from);
+    int p = findFromBoundary(work, kFieldKeyword, from);
     if (p == -1) return work;
     int open = p + textLength(kFieldKeyword);
+    if (midText(work, open, 1) != "(") {
+      from = open;
+      continue;
+    }
+    // Without a ")" after it, no later keyword is a reference either: one search for it, not one
+    // per keyword over the rest of the text.
     int close = findText(work, ")", open + 1);
+    if (close == -1) return work;
     std::string name = midText(work, open + 1, close - open - 1);
-    bool wellFormed = midText(work, open, 1) == "(" && close != -1;
     bool seen = false;
     for (const std::string& r : replaced) seen = seen || textEquals(r, name);
-    if (!wellFormed || seen) {
+    if (seen) {
       from = open;
       continue;
     }

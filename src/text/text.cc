@@ -12,27 +12,31 @@ bool isLeadByte(unsigned char b) {
 bool isTrailByte(unsigned char b) {
   return b >= 0x40 && b <= 0xFE && b != 0x7F;
 }
-// A byte that can only end a character: it is never the second byte of a Chinese character.
-bool endsCharacter(unsigned char b) {
-  return b < 0x40 || b == 0x7F || b == 0xFF;
-}
-
 unsigned char byteAt(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
 
 // The first character boundary at or after byte index i.  GBK cannot be decoded backwards in
-// general, so decoding restarts from the last byte before i that can only end a character (or
-// from the start); in command texts such a byte (a space, a digit, a delimiter) is always near.
+// general, so decoding restarts after the last byte before i that cannot begin a two-byte
+// character, and therefore ends one (any byte outside 0x81-0xFE: ASCII, 0x80, 0xFF), or from the
+// start.  In command texts such a byte is always near; only a long run of Chinese characters
+// makes this walk long, which is why the searches below step from a known boundary instead.
 std::size_t alignForward(std::string_view text, std::size_t i) {
   if (i == 0 || i >= text.size()) return i;
   // The usual cases, decided by one byte: a byte that is never a second byte starts a character,
-  // and so does the byte after one that can only end a character.
-  if (!isTrailByte(byteAt(text, i)) || endsCharacter(byteAt(text, i - 1))) return i;
+  // and so does the byte after one that cannot begin a two-byte character.
+  if (!isTrailByte(byteAt(text, i)) || !isLeadByte(byteAt(text, i - 1))) return i;
   std::size_t k = i;
-  while (k > 0 && !endsCharacter(byteAt(text, k - 1))) --k;
+  while (k > 0 && isLeadByte(byteAt(text, k - 1))) --k;
   while (k < i) k += characterLength(text, k);
   return k;
+}
+
+// The first character boundary at or after byte index target, decoding forward from boundary,
+// a character boundary at or before it.
+std::size_t stepToBoundary(std::string_view text, std::size_t boundary, std::size_t target) {
+  while (boundary < target) boundary += characterLength(text, boundary);
+  return boundary;
 }
 
 bool hasAsciiLetter(std::string_view text) {
@@ -64,27 +68,35 @@ bool matchesAt(std::string_view text, std::size_t i, std::string_view sub, bool 
   return true;
 }
 
-// Byte index of the first match of sub at a character boundary at or after index from, or npos.
-std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t from,
-                     bool ignoreCase) {
-  if (from > text.size()) return std::string_view::npos;
+// Byte index of the first match of sub at a character boundary at or after index i, which must
+// itself be a character boundary, or npos.  Linear in the length of the text: the boundaries
+// are decoded forward from i as the search goes, never again from the start.
+std::size_t findFromBoundary(std::string_view text, std::string_view sub, std::size_t i,
+                             bool ignoreCase) {
+  if (i > text.size()) return std::string_view::npos;
   // Without ASCII letters in sub, ignoring case changes nothing, and the exact search is faster.
   if (ignoreCase && !hasAsciiLetter(sub)) ignoreCase = false;
-  std::size_t i = alignForward(text, from);
   if (sub.empty()) return i;
-  // A byte-exact search for the first byte jumps over stretches that cannot match.
   while (i + sub.size() <= text.size()) {
     if (!ignoreCase) {
+      // A byte-exact search jumps over stretches that cannot match.
       std::size_t hit = text.find(sub, i);
       if (hit == std::string_view::npos) return hit;
-      if (alignForward(text, hit) == hit) return hit;
-      i = alignForward(text, hit);
+      i = stepToBoundary(text, i, hit);
+      if (i == hit) return hit;
       continue;
     }
     if (matchesAt(text, i, sub, true)) return i;
     i += characterLength(text, i);
   }
   return std::string_view::npos;
+}
+
+// Byte index of the first match of sub at a character boundary at or after index from, or npos.
+std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t from,
+                     bool ignoreCase) {
+  if (from > text.size()) return std::string_view::npos;
+  return findFromBoundary(text, sub, alignForward(text, from), ignoreCase);
 }
 
 bool isDigit(char c) {
@@ -133,24 +145,26 @@ int findText(std::string_view text, std::string_view sub, int64_t start, bool ig
 
 int findLastText(std::string_view text, std::string_view sub, bool ignoreCase) {
   if (sub.size() > text.size()) return -1;
-  if (!ignoreCase) {
-    // Search backwards byte-exact; accept the first hit that stands on a character boundary.
-    std::size_t from = text.size() - sub.size();
-    while (true) {
-      std::size_t hit = text.rfind(sub, from);
-      if (hit == std::string_view::npos) return -1;
-      if (alignForward(text, hit) == hit) return static_cast<int>(hit + 1);
-      if (hit == 0) return -1;
-      from = hit - 1;
+  if (ignoreCase && !hasAsciiLetter(sub)) ignoreCase = false;
+  // Search backwards; accept the first hit that stands on a character boundary.  Only the run of
+  // lead bytes just before a hit is decoded to tell, so a search that finds its text near the end
+  // stays short however long the text is.
+  for (std::size_t from = text.size() - sub.size();;) {
+    std::size_t hit = std::string_view::npos;
+    if (!ignoreCase) {
+      hit = text.rfind(sub, from);
+    } else {
+      for (std::size_t i = from + 1; i-- > 0;) {
+        if (matchesAt(text, i, sub, true)) {
+          hit = i;
+          break;
+        }
+      }
     }
-  }
-  int last = -1;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t hit = findFrom(text, sub, i, true);
-    if (hit == std::string_view::npos) return last;
-    last = static_cast<int>(hit + 1);
-    i = hit + characterLength(text, hit);
+    if (hit == std::string_view::npos) return -1;
+    if (alignForward(text, hit) == hit) return static_cast<int>(hit + 1);
+    if (hit == 0) return -1;
+    from = hit - 1;
   }
 }
 
@@ -228,14 +242,15 @@ std::string replaceText(std::string_view text, std::string_view sub, std::string
   std::string result;
   result.reserve(text.size());
   std::size_t copied = 0;
-  std::size_t i = static_cast<std::size_t>(start - 1);
+  std::size_t i = alignForward(text, static_cast<std::size_t>(start - 1));
   int64_t done = 0;
   while (count < 0 || done < count) {
-    std::size_t hit = findFrom(text, sub, i, true);
+    std::size_t hit = findFromBoundary(text, sub, i, true);
     if (hit == std::string_view::npos) break;
     result.append(text.substr(copied, hit - copied));
     result.append(replacement);
-    copied = i = hit + sub.size();
+    copied = hit + sub.size();
+    i = stepToBoundary(text, hit, copied);
     ++done;
   }
   result.append(text.substr(copied));
@@ -266,11 +281,13 @@ TextList splitText(std::string_view text, std::string_view delimiter) {
     return pieces;
   }
   std::size_t begin = 0;
+  std::size_t boundary = 0;
   while (true) {
-    std::size_t hit = findFrom(text, delimiter, begin, false);
+    std::size_t hit = findFromBoundary(text, delimiter, boundary, false);
     if (hit == std::string_view::npos) break;
     pieces.emplace_back(text.substr(begin, hit - begin));
     begin = hit + delimiter.size();
+    boundary = stepToBoundary(text, hit, begin);
   }
   pieces.emplace_back(text.substr(begin));
   return pieces;

@@ -1,9 +1,17 @@
 #include "db/posix/dictionary_file.h"
 
 #include <mdbtools.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "db/posix/charset.h"
 
@@ -63,6 +71,89 @@ bool readRecords(MdbHandle* mdb, std::vector<DictionaryRecord>& records) {
   return ok;
 }
 
+// libmdb trusts the pages it reads: a damaged file can make it read through a null or wild
+// pointer, or loop for ever.  The table is therefore read in a child process, which sends the
+// records through a pipe and ends; a crash or hang there costs the host nothing but a failed
+// open.  The stream is each record's two texts, each as a 4-byte length and its bytes, then a
+// final byte "." that says the read succeeded: what ends without it is a failure, whatever the
+// child's exit status says (a host that reaps every child, or ignores SIGCHLD, may take that).
+constexpr auto kReadTimeout = std::chrono::seconds(10);
+
+void putText(std::string& stream, const std::string& text) {
+  const auto length = static_cast<uint32_t>(text.size());
+  stream.append(reinterpret_cast<const char*>(&length), sizeof length);
+  stream += text;
+}
+
+// In the child: reads, sends and ends without running anything of the host's (no destructors,
+// no exit handlers).
+[[noreturn]] void readInChild(const std::string& path, const AccessHeader& header, int out) {
+  std::string stream;
+  bool ok = false;
+  if (MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS)) {
+    handOutUtf8(mdb, header);
+    std::vector<DictionaryRecord> records;
+    ok = readRecords(mdb, records);
+    mdb_close(mdb);
+    for (const DictionaryRecord& r : records) {
+      putText(stream, r.chineseName);
+      putText(stream, r.englishName);
+    }
+  }
+  if (ok) stream += '.';
+  for (std::size_t sent = 0; sent < stream.size();) {
+    const ssize_t n = write(out, stream.data() + sent, stream.size() - sent);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+  _exit(0);
+}
+
+// Everything the child sends until it closes the pipe; nullopt when it takes longer than the
+// timeout (it is then killed).
+std::optional<std::string> receive(int in, pid_t reader) {
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+  std::string stream;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{in, POLLIN, 0};
+    const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled == -1 && errno == EINTR) continue;
+    if (polled <= 0) {
+      kill(reader, SIGKILL);
+      return std::nullopt;
+    }
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == -1 && errno == EINTR) continue;
+    if (n <= 0) return stream;
+    stream.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<std::vector<DictionaryRecord>> decodeRecords(std::string_view stream) {
+  if (stream.empty() || stream.back() != '.') return std::nullopt;
+  stream.remove_suffix(1);
+  std::vector<DictionaryRecord> records;
+  auto takeText = [&stream](std::string& text) {
+    uint32_t length = 0;
+    if (stream.size() < sizeof length) return false;
+    std::memcpy(&length, stream.data(), sizeof length);
+    stream.remove_prefix(sizeof length);
+    if (stream.size() < length) return false;
+    text.assign(stream.substr(0, length));
+    stream.remove_prefix(length);
+    return true;
+  };
+  while (!stream.empty()) {
+    DictionaryRecord record;
+    if (!takeText(record.chineseName) || !takeText(record.englishName)) return std::nullopt;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 }  // namespace
 
 std::optional<AccessHeader> readDictionaryHeader(const std::string& path) {
@@ -85,14 +176,26 @@ bool dictionaryPasswordOpens(const AccessHeader& header, std::string_view passwo
 std::optional<std::vector<DictionaryRecord>> readDictionaryRecords(const std::string& path,
                                                                    const AccessHeader& header) {
   if (!hasCatalog(path, header)) return std::nullopt;
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-  if (mdb == nullptr) return std::nullopt;
-  handOutUtf8(mdb, header);
-  std::vector<DictionaryRecord> records;
-  const bool ok = readRecords(mdb, records);
-  mdb_close(mdb);
-  if (!ok) return std::nullopt;
-  return records;
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t reader = fork();
+  if (reader == -1) {
+    close(channel[0]);
+    close(channel[1]);
+    return std::nullopt;
+  }
+  if (reader == 0) {
+    close(channel[0]);
+    readInChild(path, header, channel[1]);
+  }
+  close(channel[1]);
+  std::optional<std::string> stream = receive(channel[0], reader);
+  close(channel[0]);
+  int status = 0;
+  while (waitpid(reader, &status, 0) == -1 && errno == EINTR) {
+  }
+  if (!stream) return std::nullopt;
+  return decodeRecords(*stream);
 }
 
 }  // namespace cmdsql::db

@@ -1,0 +1,217 @@
+// Faults of the server while the library works: the server stopped in the middle of an update
+// batch and of an insert batch, a connection killed from the server's side, and handles that the
+// host has already freed or disconnected.  The executors report false, nothing crashes or hangs,
+// and later calls on a new connection work.
+//
+// The test runs a server of its own, since it stops it.  A batch is held in its middle by a table
+// that another session has locked: the executor's statement on that table waits for the lock
+// until the fault strikes, so no timing is guessed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "cmdsql/mysql_support.h"
+#include "robustness/host.h"
+#include "support/library.h"
+#include "support/test_db.h"
+
+namespace cmdsql::test {
+namespace {
+
+// The program's own server, started with the first test that needs it and stopped at exit.
+OwnServer& ownServer() {
+  static OwnServer* server = [] {
+    auto* s = new OwnServer;
+    s->start();
+    std::atexit([] { delete &ownServer(); });
+    return s;
+  }();
+  return *server;
+}
+
+// A restart begins with an empty database.
+void restartServer() {
+  ownServer().start();
+}
+
+enum class Fault { StopServer, KillConnection };
+
+class Faults : public ::testing::TestWithParam<Fault> {
+ protected:
+  void SetUp() override {
+    ownServer();
+    createTables();
+  }
+
+  static void createTables() {
+    TestDatabase db;
+    db.exec(
+        "drop table if exists before_lock, locked, after_lock;"
+        "create table before_lock (id int primary key, a int);"
+        "create table locked (id int primary key, a int);"
+        "create table after_lock (id int primary key, a int);"
+        "insert into before_lock values (1, 0); insert into locked values (1, 0);"
+        "insert into after_lock values (1, 0)");
+  }
+
+  // Runs `batch` on a new host connection while another session holds a write lock on table
+  // `locked`; once the batch's statement on that table waits for the lock, strikes the fault.
+  // Returns the batch's result.
+  int32_t strikeDuringBatch(Fault fault, const std::function<int32_t(int32_t)>& batch) {
+    HostConnection conn;
+    const std::string id = lib.read("{&R&select connection_id()}", conn.handle());
+    EXPECT_NE(id, "");
+    TestDatabase locker;
+    locker.exec("lock tables locked write");
+    std::future<int32_t> result = std::async(std::launch::async, batch, conn.handle());
+    TestDatabase watcher;
+    const std::string waiting =
+        "select count(*) from information_schema.processlist where id=" + id +
+        " and info like '% locked %'";
+    while (watcher.value(waiting) != "1") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fault == Fault::StopServer) {
+      ownServer().stop();
+    } else {
+      watcher.exec("kill " + id);
+    }
+    int32_t r = result.get();
+    if (fault == Fault::StopServer) {
+      restartServer();
+      createTables();
+    }
+    return r;
+  }
+
+  // After the fault, the library works on a new connection.
+  void expectWorkingOnANewConnection() {
+    HostConnection fresh;
+    EXPECT_STREQ(lib.read("{&R&select 1+1}", fresh.handle()), "2");
+    EXPECT_EQ(lib.update(fresh.handle(), "{&U&locked.a&5&id=1}", ""), 1);
+    EXPECT_EQ(lib.write(fresh.handle(), "{&I&after_lock.id&2};{&I&after_lock.a&6}", ""), 1);
+    EXPECT_EQ(lib.executeInserts(fresh.handle()), 1);
+    TestDatabase db;
+    EXPECT_EQ(db.value("select a from locked where id=1"), "5");
+    EXPECT_EQ(db.value("select a from after_lock where id=2"), "6");
+  }
+
+  Library lib;
+};
+
+TEST_P(Faults, InTheMiddleOfAnUpdateBatch) {
+  int32_t result = strikeDuringBatch(GetParam(), [this](int32_t connection) {
+    return lib.update(
+        connection, "{&U&before_lock.a&1&id=1};{&U&locked.a&1&id=1};{&U&after_lock.a&1&id=1}", "");
+  });
+  EXPECT_EQ(result, 0);
+  if (GetParam() == Fault::KillConnection) {
+    // The server lived on: the statement before the fault stayed done, the others never ran.
+    TestDatabase db;
+    EXPECT_EQ(db.value("select a from before_lock"), "1");
+    EXPECT_EQ(db.value("select a from locked"), "0");
+    EXPECT_EQ(db.value("select a from after_lock"), "0");
+  }
+  expectWorkingOnANewConnection();
+}
+
+TEST_P(Faults, InTheMiddleOfAnInsertBatch) {
+  int32_t result = strikeDuringBatch(GetParam(), [this](int32_t connection) {
+    EXPECT_EQ(
+        lib.write(connection, "{&I&before_lock.id&2};{&I&locked.id&2};{&I&after_lock.id&3}", ""),
+        1);
+    return lib.executeInserts(connection);
+  });
+  EXPECT_EQ(result, 0);
+  if (GetParam() == Fault::KillConnection) {
+    TestDatabase db;
+    EXPECT_EQ(db.value("select count(*) from before_lock"), "2");
+    EXPECT_EQ(db.value("select count(*) from locked"), "1");
+    EXPECT_EQ(db.value("select count(*) from after_lock"), "1");
+  }
+  // Whatever failed is gone from the buffer: an empty batch on the new connection.
+  HostConnection fresh;
+  EXPECT_EQ(lib.executeInserts(fresh.handle()), 1);
+  expectWorkingOnANewConnection();
+}
+
+TEST_P(Faults, ConnectionLostBetweenCalls) {
+  HostConnection conn;
+  const std::string id = lib.read("{&R&select connection_id()}", conn.handle());
+  if (GetParam() == Fault::StopServer) {
+    ownServer().stop();
+  } else {
+    TestDatabase().exec("kill " + id);
+  }
+  // Every export on the dead connection gives its failure result.
+  EXPECT_STREQ(lib.read("{&R&select 1}", conn.handle()), "");
+  EXPECT_EQ(lib.update(conn.handle(), "{&U&locked.a&9&id=1}", ""), 1);  // type unknown: skipped
+  EXPECT_EQ(lib.write(conn.handle(), "{&I&locked.id&9}", ""), 1);
+  EXPECT_EQ(lib.executeInserts(conn.handle()), 0);
+  int32_t length = -1;
+  lib.readPhoto("{&R&select 1}", conn.handle(), &length);
+  if (GetParam() == Fault::StopServer) {
+    restartServer();
+    createTables();
+  }
+  expectWorkingOnANewConnection();
+  EXPECT_EQ(TestDatabase().value("select count(*) from locked where a=9 or id=9"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(, Faults, ::testing::Values(Fault::StopServer, Fault::KillConnection),
+                         [](const auto& info) {
+                           return info.param == Fault::StopServer ? "ServerStopped"
+                                                                  : "ConnectionKilled";
+                         });
+
+// Handles the host has already released are refused like 0: nothing is read or run through them.
+class ReleasedHandles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ownServer();
+    TestDatabase().exec(
+        "drop table if exists kept; create table kept (id int primary key, a int);"
+        "insert into kept values (1, 0)");
+  }
+  Library lib;
+};
+
+TEST_F(ReleasedHandles, DisconnectedConnectionIsRefused) {
+  HostConnection conn;
+  const int32_t stale = conn.handle();
+  ASSERT_STREQ(lib.read("{&R&select 1}", stale), "1");
+  conn.close();
+  EXPECT_STREQ(lib.read("{&R&select 1}", stale), "");
+  EXPECT_EQ(lib.update(stale, "{&U&kept.a&5&id=1}", ""), 1);  // type unknown: nothing runs
+  EXPECT_EQ(lib.write(stale, "{&I&kept.id&5}", ""), 1);
+  EXPECT_EQ(lib.executeInserts(stale), 0);
+  TestDatabase db;
+  EXPECT_EQ(db.value("select a from kept where id=1"), "0");
+  EXPECT_EQ(db.value("select count(*) from kept"), "1");
+  HostConnection fresh;  // a new connection never gets the old number
+  EXPECT_NE(fresh.handle(), stale);
+  EXPECT_STREQ(lib.read("{&R&select 1}", stale), "");
+}
+
+TEST_F(ReleasedHandles, FreedRecordSetIsRefused) {
+  HostConnection conn;
+  const int32_t record = cmdsql_mysql_query(conn.handle(), "select 'secret' as a");
+  ASSERT_NE(record, 0);
+  ASSERT_EQ(lib.setRecord(record), 1);
+  ASSERT_STREQ(lib.read("{&R&select '\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5(a)'}", conn.handle()),
+               "secret");  // 取字段值(a)
+  cmdsql_mysql_free(record);
+  // The field read fails: the reference stays as written, the old value is not read.
+  EXPECT_STREQ(lib.read("{&R&select '\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5(a)'}", conn.handle()),
+               "\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5(a)");
+  // Nor after the connection that produced it is gone.
+  conn.close();
+  HostConnection fresh;
+  EXPECT_STREQ(lib.read("{&R&select '\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5(a)'}", fresh.handle()),
+               "\xc8\xa1\xd7\xd6\xb6\xce\xd6\xb5(a)");
+}
+
+}  // namespace
+}  // namespace cmdsql::test
