@@ -183,7 +183,8 @@ std::optional<std::vector<DictionaryRecord>> readDictionaryRecords(const std::st
                                                                    const AccessHeader& header) {
   if (!hasCatalog(path, header)) return std::nullopt;
   int channel[2];
-  if (pipe(channel) != 0) return std::nullopt;
+  // Close-on-exec, so that a program another thread of the host starts meanwhile holds no end.
+  if (pipe2(channel, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t reader = fork();
   if (reader == -1) {
     close(channel[0]);
