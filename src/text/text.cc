@@ -32,11 +32,17 @@ std::size_t alignForward(std::string_view text, std::size_t i) {
   return k;
 }
 
-// The first character boundary at or after byte index target, decoding forward from boundary,
-// a character boundary at or before it.
+// The first character boundary at or after byte index target, given boundary, a character
+// boundary at or before it.  Bytes 0x81-0xFE that follow a boundary pair up into characters, so
+// only the run of such bytes just before target is looked at, and its length decides.
 std::size_t stepToBoundary(std::string_view text, std::size_t boundary, std::size_t target) {
-  while (boundary < target) boundary += characterLength(text, boundary);
-  return boundary;
+  if (target >= text.size()) return target;
+  std::size_t k = target;
+  while (k > boundary && isLeadByte(byteAt(text, k - 1))) --k;
+  // k is a boundary: `boundary` itself, or the byte after one that cannot begin a character.
+  if ((target - k) % 2 == 0) return target;
+  // The run leaves a lead byte at target - 1, which takes target as its second byte if it can.
+  return isTrailByte(byteAt(text, target)) ? target + 1 : target;
 }
 
 bool hasAsciiLetter(std::string_view text) {
@@ -82,6 +88,11 @@ std::size_t findFromBoundary(std::string_view text, std::string_view sub, std::s
       // A byte-exact search jumps over stretches that cannot match.
       std::size_t hit = text.find(sub, i);
       if (hit == std::string_view::npos) return hit;
+      // Most hits are decided by the bytes at and before them; only a hit that may be the second
+      // byte of a character is decoded forward from the last known boundary.
+      if (hit == i || !isTrailByte(byteAt(text, hit)) || !isLeadByte(byteAt(text, hit - 1))) {
+        return hit;
+      }
       i = stepToBoundary(text, i, hit);
       if (i == hit) return hit;
       continue;
