@@ -24,6 +24,8 @@ const test::Records kRecords = {
     {"日期_现在()", "NOW"},
     {"聚合_空()", ""},
     {"转换函数_類縗()", "CAST(expr AS type)"},
+    {"字符串_Len()", "LENGTH(str)"},
+    {"字符串_len()", "LCASE(str)"},
 };
 
 class TranslateTest : public ::testing::Test {
@@ -71,6 +73,8 @@ TEST_F(TranslateTest, Statements) {
       {"select 数学绝对值(a), 数学＿绝对值(b)", "select 数学绝对值(a), 数学＿绝对值(b)"},
       // Plain text replacement: quoted text and longer names are replaced too.
       {"select 数学_绝对值(1), '数学_绝对值'", "select ABS(1), 'ABS'"},
+      // Names are replaced byte-exact: two keys that differ only in case are two functions.
+      {"select 字符串_Len(a), 字符串_len(b)", "select LENGTH(a), LCASE(b)"},
       // Names whose GBK bytes hold "_" and "\" as second bytes.
       {"select 转换函数_類縗(x as char)", "select CAST(x as char)"},
   };
