@@ -69,6 +69,12 @@ TEST_F(TranslateTest, Statements) {
       // A prefix with no "(" after it is no name.
       {"select 数学_绝对值", "select 数学_绝对值"},
       {"select 数学_绝对值(a), 字符串_长度", "select ABS(a), 字符串_长度"},
+      // A span up to the next "(" that holds a character no name can hold, or another prefix,
+      // is no name: the search goes on after its prefix.
+      {"select 数学_分数, 数学_绝对值(-5) from 成绩", "select 数学_分数, ABS(-5) from 成绩"},
+      {"select 数学_分数字符串_长度(a)", "select 数学_分数LENGTH(a)"},
+      {"select 数学_分数数学_绝对值(a)", "select 数学_分数ABS(a)"},
+      {"select 数学_x.y(a), 数学_'(a), 数学_$1(a)", "select 数学_x.y(a), 数学_'(a), 数学_$1(a)"},
       // Prefixes are exact: without the underscore or with a full-width one they are not seen.
       {"select 数学绝对值(a), 数学＿绝对值(b)", "select 数学绝对值(a), 数学＿绝对值(b)"},
       // Plain text replacement: quoted text and longer names are replaced too.
