@@ -360,7 +360,8 @@ std::string joined(const std::vector<std::string>& pages) {
 }  // namespace
 
 bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error) {
+                         const WriteOptions& options, std::string& file, std::string& error,
+                         std::size_t* failedRecord) {
   const Format& format = options.version == db::kJet3 ? kJet3Format : kJet4Format;
   Writer writer(format, error);
 
@@ -426,11 +427,12 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
   for (const db::DictionaryRecord& record : records) {
     Row row(tableColumns.size());
     row[0] = field(record.chineseName, options.keyKind);
-    if (!row[0]) return false;
-    row[1] = field(record.englishName, options.valueKind);
-    if (!row[1]) return false;
-    const auto bytes = writer.rowBytes(tableColumns, row);
-    if (!bytes) return false;
+    if (row[0]) row[1] = field(record.englishName, options.valueKind);
+    const auto bytes = row[1] ? writer.rowBytes(tableColumns, row) : std::nullopt;
+    if (!bytes) {
+      if (failedRecord != nullptr) *failedRecord = rows.size();
+      return false;
+    }
     rows.push_back(*bytes);
   }
   const std::size_t dataPage = longValuePage + longValues.pages().size();

@@ -49,9 +49,11 @@ struct WriteOptions {
 
 // The file's bytes for the records (UTF-8 texts, at most 255 characters each in a Text column,
 // 65535 in a Memo column, in this order).  On failure returns false and sets `error` to a
-// message that never holds the password.
+// message that never holds the password; when the failure is that of one record, its index goes
+// to `failedRecord` (if given).
 bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error);
+                         const WriteOptions& options, std::string& file, std::string& error,
+                         std::size_t* failedRecord = nullptr);
 
 }  // namespace cmdsql::dict
 
