@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "boundary/library_state.h"
-#include "db/dictionary_settings.h"
 #include "db/posix/charset.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/command_table.h"
+#include "dictionary/settings.h"
 #include "jet_writer.h"
 
 namespace {
@@ -91,19 +91,22 @@ std::optional<std::vector<DictionaryRecord>> readTsv(const std::string& path) {
   return records;
 }
 
+// The command table through the library's own reader, with the dictionary settings.
 std::optional<std::vector<DictionaryRecord>> readMdb(const std::string& path,
                                                      const std::string& password) {
-  const auto header = cmdsql::db::readDictionaryHeader(path);
-  if (!header) {
-    std::cerr << path << ": not an Access database file\n";
+  std::string error;
+  const auto file = cmdsql::db::AccessFile::open(path, &error);
+  if (!file) {
+    std::cerr << path << ": " << error << "\n";
     return std::nullopt;
   }
-  if (!cmdsql::db::dictionaryPasswordOpens(*header, password)) {
+  const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
+  if (!file->passwordOpens(password, options)) {
     std::cerr << path << ": the password does not open this file\n";
     return std::nullopt;
   }
-  auto records = cmdsql::db::readDictionaryRecords(path, *header);
-  if (!records) std::cerr << path << ": no table 命令表 with columns 中文名称 and 英文名称\n";
+  auto records = cmdsql::db::readCommandTable(*file, options, &error);
+  if (!records) std::cerr << path << ": " << error << "\n";
   return records;
 }
 

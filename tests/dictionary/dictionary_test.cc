@@ -1,6 +1,6 @@
 // The command dictionary component: files written by the dictionary writer, read back through
 // libmdb, through the component and through mdbtools' own programs.
-#include "db/dictionary.h"
+#include "dictionary/dictionary.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "db/access_header.h"
 #include "db/dictionary_fixture.h"
-#include "db/dictionary_settings.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/access_header.h"
+#include "dictionary/command_table.h"
+#include "dictionary/settings.h"
 #include "platform/library_location.h"
 #include "support/gbk.h"
 
@@ -132,14 +132,14 @@ TEST(AccessHeader, PasswordLimitsAndAbsentPassword) {
 class DictionaryVersionTest : public DictionaryTest,
                               public ::testing::WithParamInterface<uint8_t> {};
 
-TEST_P(DictionaryVersionTest, RoundTripThroughLibmdbAndTheComponent) {
+TEST_P(DictionaryVersionTest, RoundTripThroughTheReaderAndTheComponent) {
   const std::string path = directory_.file("命令库.mdb");
   writeDictionary(path, kChineseRecords, "", GetParam());
 
-  const auto header = readDictionaryHeader(path);
-  ASSERT_TRUE(header);
-  EXPECT_EQ(header->version, GetParam());
-  const auto records = readDictionaryRecords(path, *header);
+  const auto file = AccessFile::open(path);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->header().version, GetParam());
+  const auto records = readCommandTable(*file, {});
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), kChineseRecords.size());
   for (std::size_t i = 0; i < records->size(); ++i) {
