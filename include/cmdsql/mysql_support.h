@@ -1,6 +1,9 @@
 /*
  * cmdsql MySQL support component (libcmdsql_mysql.so).
  *
+ * No function throws.  A call that cannot complete, for want of memory too, gives its documented
+ * failure (0, (size_t)-1, or nothing done) and leaves every handle as it was.
+ *
  * The host opens its MySQL connections and record sets through this component and hands their
  * handles to libcmdsql; libcmdsql in turn reaches MySQL only through the operations in the second
  * section below, on the handles it was given.  The component sits on MariaDB Connector/C.
