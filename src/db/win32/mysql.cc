@@ -201,6 +201,15 @@ void freeResult(RecordSetHandle recordSet) {
   forget(result);
 }
 
+bool columnIsBlob(RecordSetHandle recordSet, int index) {
+  const MysqlApi* api = mysqlApi();
+  MysqlResult* result = asRecordSet(recordSet);
+  if (api == nullptr || result == nullptr || index < 0) return false;
+  if (static_cast<unsigned int>(index) >= api->numFields(result)) return false;
+  const MysqlField* field = api->fetchFieldDirect(result, static_cast<unsigned int>(index));
+  return field != nullptr && isBlobField(field);
+}
+
 // Before each statement of a batch and at its end: pending results are dropped; transactions
 // stay with the host, which owns the connection.
 void dropPendingResults(ConnectionHandle connection) {
@@ -229,9 +238,9 @@ void forgetRecordSetPositions() {
 
 const Operations& defaultOperations() {
   static const Operations operations = {
-      execute,   store,      readTextAt,         readTextNamed,
-      readBytes, freeResult, dropPendingResults, dropPendingResults,
-      escape};
+      execute,   store,       readTextAt,         readTextNamed,
+      readBytes, freeResult,  dropPendingResults, dropPendingResults,
+      escape,    columnIsBlob};
   return operations;
 }
 
