@@ -85,6 +85,19 @@ TEST_F(CmdsqlDictTest, BuildThenDump) {
             mdb + ": 3 entries, Jet 3, no password\n");
   EXPECT_EQ(dict("dump " + quoted(mdb)).out, dump.out);
   EXPECT_FALSE(std::filesystem::exists(mdb + ".part"));
+
+  // Values of more than 255 characters need a Memo column.
+  const std::string longValue = "CONCAT(X," + std::string(5000, 'x') + ")";
+  const std::string longTsv =
+      write("long.tsv", "数学_绝对值()\tABS(X)\n字符串_长()\t" + longValue + "\n");
+  for (const char* version : {"", "--jet3"}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(dict("build " + quoted(longTsv) + " " + quoted(mdb) + " " + version).status, 1);
+    ASSERT_EQ(dict("build " + quoted(longTsv) + " " + quoted(mdb) + " --memo " + version).status,
+              0);
+    EXPECT_EQ(dict("dump " + quoted(mdb)).out,
+              "数学_绝对值()\tABS(X)\n字符串_长()\t" + longValue + "\n");
+  }
 }
 
 TEST_F(CmdsqlDictTest, PasswordsAndTheirSetting) {
@@ -194,6 +207,7 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
       {"build only-one.tsv", 2, "cmdsql-dict: build takes two files, not 1"},
       {"dump a b", 2, "cmdsql-dict: dump takes one file, not 2"},
       {"dump x --jet3", 2, "cmdsql-dict: --jet3 is an option of build only"},
+      {"check x --memo", 2, "cmdsql-dict: --memo is an option of build only"},
       {"dump x --verbose", 2, "cmdsql-dict: unknown option --verbose"},
       {"dump x --password", 2, "cmdsql-dict: --password needs a value"},
       {"build a b --password p --no-password", 2,

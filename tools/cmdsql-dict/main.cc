@@ -46,6 +46,8 @@ constexpr const char* kHelp =
     "                         other commands open the file with it\n"
     "  --no-password          build: write a file without a password\n"
     "  --jet3                 build: write an Access 97 (Jet 3) file\n"
+    "  --memo                 build: make 英文名称 a Memo column, for values of more than 255\n"
+    "                         characters\n"
     "\n"
     "Settings:\n"
     "  CMDSQL_DICTIONARY_PASSWORD\n"
@@ -69,6 +71,7 @@ struct Arguments {
   std::optional<std::string> password;  // nullopt: the setting
   bool noPassword = false;
   bool jet3 = false;
+  bool memo = false;
 };
 
 std::size_t filesOf(const std::string& command) {
@@ -103,6 +106,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
       arguments.noPassword = true;
     } else if (argument == "--jet3") {
       arguments.jet3 = true;
+    } else if (argument == "--memo") {
+      arguments.memo = true;
     } else if (argument.starts_with("-") && argument != "-") {
       status = usageError("unknown option " + argument);
       return std::nullopt;
@@ -122,8 +127,11 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
   } else if (arguments.files.size() != files) {
     status = usageError(arguments.command + " takes " + (files == 1 ? "one file" : "two files") +
                         ", not " + std::to_string(arguments.files.size()));
-  } else if ((arguments.noPassword || arguments.jet3) && arguments.command != "build") {
-    status = usageError(std::string(arguments.noPassword ? "--no-password" : "--jet3") +
+  } else if ((arguments.noPassword || arguments.jet3 || arguments.memo) &&
+             arguments.command != "build") {
+    status = usageError(std::string(arguments.noPassword ? "--no-password"
+                                    : arguments.jet3     ? "--jet3"
+                                                         : "--memo") +
                         " is an option of build only");
   } else if (arguments.noPassword && arguments.password) {
     status = usageError("--password and --no-password exclude each other");
@@ -210,6 +218,7 @@ int build(const Arguments& arguments) {
   cmdsql::dict::WriteOptions options;
   options.version = arguments.jet3 ? cmdsql::db::kJet3 : cmdsql::db::kJet4;
   options.password = passwordOf(arguments);
+  if (arguments.memo) options.valueKind = cmdsql::dict::ColumnKind::kMemo;
   std::string file, error;
   std::size_t failed = records.size();
   if (!cmdsql::dict::buildDictionaryFile(records, options, file, error, &failed)) {
