@@ -44,6 +44,13 @@ void endBatch(ConnectionHandle connection);
 // handle is not a live connection, on which no statement could run either.
 std::string escapeText(ConnectionHandle connection, std::string_view text);
 
+// Called whenever the host sets its current record set.  The platform may remember where it last
+// found the current row of a record set, so that the next read walks no further than the host's
+// cursor moved since; a handle the host freed may come back for a new record set, so all of it
+// is forgotten here.  Not part of the table of db/operations.h: it concerns the platform's own
+// bookkeeping, not a statement or a record set of the server.
+void forgetRecordSetPositions();
+
 }  // namespace cmdsql::db
 
 #endif  // CMDSQL_DB_MYSQL_H_

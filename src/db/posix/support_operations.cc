@@ -117,6 +117,10 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 
 }  // namespace
 
+// The support component issues every record set a handle of its own and keeps each set's current
+// row itself: nothing to forget here.
+void forgetRecordSetPositions() {}
+
 const Operations& defaultOperations() {
   static const Operations operations = {execute,   store,       readTextAt,     readTextNamed,
                                         readBytes, freeResult,  beginStatement, endBatch,
