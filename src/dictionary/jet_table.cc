@@ -1,6 +1,7 @@
 #include "dictionary/jet_table.h"
 
 #include <algorithm>
+#include <set>
 
 namespace cmdsql::db::jet {
 namespace {
@@ -196,6 +197,7 @@ bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::st
   const uint32_t owner = definition_.page;
   bool damaged = false;
   bool stopped = false;
+  std::set<const char*> reached;  // the moved rows read so far, by where they lie
   // The rows of one mapped page; false stops the walk.
   auto readPage = [&](uint32_t number) {
     // Pages of the map that belong to no table, or to another, hold none of its rows.
@@ -211,8 +213,9 @@ bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::st
       } else if (slot->kind == SlotKind::kRow) {
         row = slot->bytes;
       } else if (slot->kind == SlotKind::kMoved) {
-        row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner);
-        damaged = !row;
+        row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner, true);
+        // Two pointers to one row would read it twice.
+        damaged = !row || !reached.insert(row->data()).second;
       }
       if (damaged || !row) continue;  // deleted, or reached through its pointer
       const auto values = takeApart(*row);

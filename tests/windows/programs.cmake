@@ -19,4 +19,5 @@ set(CMDSQL_WINDOWS_TEST_PROGRAMS
   mysql_binding_test "windows/mysql_binding_test.cc" -
   dictionary_test "windows/dictionary_test.cc" -
   dictionary_change_test "windows/dictionary_change_test.cc" -
+  access_samples_test "dictionary/access_samples_test.cc" -
 )

@@ -130,6 +130,32 @@ std::optional<std::vector<Entry>> parseTsv(std::string_view text,
   return entries;
 }
 
+std::string exportLine(const std::vector<std::optional<std::string>>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += '\t';
+    for (char c : fields[i].value_or("")) {
+      switch (c) {
+        case '\\':
+          line += "\\\\";
+          break;
+        case '\t':
+          line += "\\t";
+          break;
+        case '\n':
+          line += "\\n";
+          break;
+        case '\r':
+          line += "\\r";
+          break;
+        default:
+          line += c;
+      }
+    }
+  }
+  return line;
+}
+
 std::optional<std::string> characterWithoutGbk(std::string_view utf8) {
   if (db::convertCharset(utf8, "UTF-8", "GBK")) return std::nullopt;
   for (std::size_t at = 0; at < utf8.size();) {
