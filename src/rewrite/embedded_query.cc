@@ -109,8 +109,9 @@ class WorkText {
 std::string evaluateEmbeddedQueries(std::string_view statement) {
   LibraryState& state = libraryState();
   WorkText work(statement);
-  // Markers are looked for only where they begin at or before byte `limit` - 8: once a query is
-  // replaced, only the text to its left is searched, so a value that holds a marker is never run.
+  // Markers are looked for only where they lie wholly within the first `limit` bytes: once a
+  // query is replaced, only the text to the left of its "{" is searched, so no byte of a value
+  // is ever read as part of a marker, and a value is never run.
   int64_t limit = textLength(statement);
   for (;;) {
     work.extendHead(limit);
@@ -137,7 +138,7 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
     db::freeResult(result);
     work.replace(p - 1, close, value);
-    limit = p + textLength(kMarker) - 3;
+    limit = p - 2;
   }
 }
 

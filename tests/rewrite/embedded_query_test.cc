@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{&R&select @n := @n + 1}-{&R&select @n := @n + 1}", "2-1"},
         Case{"{&R&select 照片 from 学生 where 学号='2001'} {&R&select @n := 5}", "", kPhoto},
         Case{"a{&R&select 'x'}b{&R&select 'y'}c", "axbyc"},
-        Case{"{&R&select concat(char(123), '&R&select 1', char(125))}", "{&R&select 1}"}));
+        Case{"{&R&select concat(char(123), '&R&select 1', char(125))}", "{&R&select 1}"},
+        // A marker that would begin before a value and end inside it is no marker either.
+        Case{"{&{&R&select 'R&select 1'}}", "{&R&select 1}"},
+        Case{"{&R{&R&select '&select 1'}}", "{&R&select 1}"}));
 
 INSTANTIATE_TEST_SUITE_P(
     ColumnTypes, EmbeddedQuery,
