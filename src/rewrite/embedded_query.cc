@@ -128,6 +128,10 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
       return trace::stageResult("embedded", std::string(), "an embedded query failed");
     }
     RecordSetHandle result = db::storeResult(state.connection);
+    // A select that ran has a result; without it (memory or connection lost) there is no value.
+    if (result == 0) {
+      return trace::stageResult("embedded", std::string(), "an embedded query gave no result");
+    }
     if (isBlobType(lookupColumnType(column.table, column.field))) {
       state.lastBlob = std::string();
       db::readFieldBytes(result, 0, *state.lastBlob);

@@ -116,7 +116,7 @@ struct HandedOut {
 
 HandedOut handOut(Library& lib, const Step& step, int32_t connection) {
   HandedOut out;
-  const char* command = step.command.c_str();
+  const char* command = step.previous.empty() ? step.command.c_str() : step.previous.c_str();
   if (step.what == Export::kPhoto) {
     int32_t length = 0;
     out.bytes = lib.readPhoto(command, connection, &length);
@@ -135,9 +135,22 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
     lib = new Library();
     db = new FaultDatabase();
   }
+  void SetUp() override { ASSERT_NE(db, nullptr) << "no database for the cases"; }
   static void TearDownTestSuite() {
     delete db;
     delete lib;
+  }
+
+  // Makes the calls before step `s`.  For an export that keeps its answer, first loads the
+  // library afresh, so that the memory kept for the previous answer is only as large as that
+  // answer, and makes the previous call, whose answer it returns.
+  HandedOut setUp(std::size_t s) {
+    const std::vector<Step>& steps = GetParam().steps;
+    const bool keeps = keepsItsAnswer(steps[s].what);
+    if (keeps) lib->reload();
+    db->reset(*lib);
+    for (std::size_t b = 0; b < s; ++b) answerOf(*lib, steps[b], db->connection());
+    return keeps ? handOut(*lib, steps[s], db->connection()) : HandedOut{};
   }
 
   std::vector<std::string> runAll() {
@@ -155,21 +168,18 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
     const std::vector<Step>& steps = GetParam().steps;
     for (std::size_t s = 0; s < steps.size(); ++s) {
       SCOPED_TRACE(testing::Message() << "step " << s + 1);
-      // The allocations of the step without faults, its own setup done.
-      db->reset(*lib);
-      for (std::size_t b = 0; b < s; ++b) answerOf(*lib, steps[b], db->connection());
+      // The allocations of the step without faults, after the same setup as below.
+      setUp(s);
       allocations.set(0, false);
       answerOf(*lib, steps[s], db->connection(), armedAround);
       for (std::size_t b = s + 1; b < steps.size(); ++b) answerOf(*lib, steps[b], db->connection());
       const long total = allocations.count;
+      ASSERT_GT(total, 0) << "no allocation counted: operator new is not this program's";
 
       for (long n : faultPoints(total)) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << total << " fails"
                                         << (persistent ? " and every one after it" : ""));
-        db->reset(*lib);
-        for (std::size_t b = 0; b < s; ++b) answerOf(*lib, steps[b], db->connection());
-        HandedOut previous;
-        if (keepsItsAnswer(steps[s].what)) previous = handOut(*lib, steps[s], db->connection());
+        const HandedOut previous = setUp(s);
         allocations.set(n, persistent);
         const std::string answer = answerOf(*lib, steps[s], db->connection(), armedAround);
         EXPECT_TRUE(allocations.hit()) << "the call took another way before the fault";

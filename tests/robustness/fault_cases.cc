@@ -17,7 +17,11 @@ const std::vector<FaultCase>& faultCases() {
                             "学号='取字段值(学号)')) from 学生 where 学号='取变量值(1)'}")}}},
       {"ExpressionOfPieces",
        {{Export::kRead, gbk("\"共\"#count(*) from 学生#\"人，\"#数学_绝对值(-5)")}}},
-      {"Photo", {{Export::kPhoto, gbk("{&R&select 照片 from 学生 where 学号='2001'}")}}},
+      // Read after a smaller photo, so that the block handed out before must give way to a
+      // larger one.
+      {"Photo",
+       {{Export::kPhoto, gbk("{&R&select 照片 from 学生 where 学号='2001'}"),
+         "{&R&select p from fault_photo where id=1}"}}},
       {"WriteAndInsertTwoTables",
        {{Export::kWrite, gbk("{&I&fault_a.a&{&R&select 分数 from 成绩 where 学号='2001'}};"
                              "{&I&fault_a.b&\"it's\"};{&I&fault_b.x&数学_绝对值(-7)}")},
@@ -87,7 +91,9 @@ FaultDatabase::FaultDatabase() : school_("faults_" + std::to_string(getpid())) {
   admin().exec(
       "create table fault_a (a int, b varchar(20));"
       "create table fault_b (x varchar(20));"
-      "create table fault_u (id int primary key, name varchar(20), age int)");
+      "create table fault_u (id int primary key, name varchar(20), age int);"
+      "create table fault_photo (id int, p blob);"
+      "insert into fault_photo values (1, repeat('small', 20))");
   record_ = cmdsql_mysql_query(connection(), gbk("select * from 学生 where 学号='2002'").c_str());
 }
 

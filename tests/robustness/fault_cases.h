@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,20 @@ enum class Export { kRead, kPhoto, kWrite, kExecuteInserts, kUpdate, kCall };
 struct Step {
   Export what;
   std::string command;  // GBK; for kExecuteInserts unused
+  // For the exports that keep their answer: the command of a call made before this one, whose
+  // answer a failed call must leave as it was (this step's own command when empty).
+  std::string previous = {};
 };
 
 struct FaultCase {
   const char* name;
   std::vector<Step> steps;
 };
+
+// For the messages of parameterised tests.
+inline void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The table of cases: read with nested queries, read with variables and the current record's
 // fields, an expression of pieces with a function name, a photo, a write of two tables and their
