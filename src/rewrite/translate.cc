@@ -7,8 +7,8 @@
 
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
-#include "db/dictionary.h"
-#include "db/dictionary_settings.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/settings.h"
 #include "text/text.h"
 
 namespace cmdsql {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "db/dictionary_fixture.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/command_table.h"
 
 namespace cmdsql::test {
 namespace {

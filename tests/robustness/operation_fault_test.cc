@@ -116,6 +116,7 @@ FaultyTable faultyTable(const db::Operations& real) {
   t.wrap<&db::Operations::beginStatement>("begin");
   t.wrap<&db::Operations::endBatch>("end");
   t.wrap<&db::Operations::escapeText>("escape");
+  t.wrap<&db::Operations::columnIsBlob>("column is a BLOB");
   return t;
 }
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "db/access_header.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/access_header.h"
+#include "dictionary/command_table.h"
 
 namespace cmdsql::dict {
 

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "boundary/library_state.h"
-#include "db/access_header.h"
-#include "db/dictionary_settings.h"
 #include "db/posix/charset.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/command_table.h"
+#include "dictionary/settings.h"
 #include "entries.h"
 #include "jet_writer.h"
 
@@ -154,22 +153,25 @@ std::optional<std::vector<Entry>> readTsv(const std::string& path) {
   return entries;
 }
 
+// The command table through the library's own reader, with the dictionary settings.
 std::optional<std::vector<Entry>> readDictionary(const std::string& path,
                                                  const std::string& password) {
-  const auto bytes = readInput(path);
+  auto bytes = readInput(path);
   if (!bytes) return std::nullopt;
-  const auto header = cmdsql::db::readAccessHeader(*bytes);
-  if (!header) {
-    complain(path + ": not an Access database file");
+  std::string error;
+  const auto file = cmdsql::db::AccessFile::fromBytes(std::move(*bytes), &error);
+  if (!file) {
+    complain(path + ": " + error);
     return std::nullopt;
   }
-  if (!cmdsql::db::dictionaryPasswordOpens(*header, password)) {
+  const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
+  if (!file->passwordOpens(password, options)) {
     complain(path + ": the password does not open this file");
     return std::nullopt;
   }
-  const auto records = cmdsql::db::readDictionaryRecords(path, *header);
+  const auto records = cmdsql::db::readCommandTable(*file, options, &error);
   if (!records) {
-    complain(path + ": no table 命令表 with columns 中文名称 and 英文名称");
+    complain(path + ": " + error);
     return std::nullopt;
   }
   std::vector<Entry> entries;

@@ -36,6 +36,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The number of the binary character set, which sets BLOB columns apart from TEXT columns: the
+// server gives both the same types.
+constexpr unsigned int kBinaryCharset = 63;
+
+// True for a column of binary large objects.
+bool isBlobField(enum_field_types type, unsigned int charset) {
+  const bool blobType = type == MYSQL_TYPE_TINY_BLOB || type == MYSQL_TYPE_MEDIUM_BLOB ||
+                        type == MYSQL_TYPE_LONG_BLOB || type == MYSQL_TYPE_BLOB;
+  return blobType && charset == kBinaryCharset;
+}
+
 // The 0-based index of the named column, or -1.
 int columnIndex(MYSQL_RES* result, std::string_view name) {
   unsigned int count = mysql_num_fields(result);
@@ -99,6 +110,16 @@ int cmdsql_mysql_read_field(int32_t record_set, int32_t index, const char* name,
   if (value != nullptr) *value = v;
   if (length != nullptr) *length = n;
   return read ? 1 : 0;
+}
+
+int cmdsql_mysql_column_is_blob(int32_t record_set, int32_t index) {
+  return noThrow(0, [&] {
+    auto r = findRecordSet(record_set);
+    if (r == nullptr || index < 0) return 0;
+    if (static_cast<unsigned int>(index) >= mysql_num_fields(r->result)) return 0;
+    const MYSQL_FIELD* field = mysql_fetch_field_direct(r->result, static_cast<unsigned>(index));
+    return cmdsql::support::isBlobField(field->type, field->charsetnr) ? 1 : 0;
+  });
 }
 
 }  // extern "C"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "db/dictionary.h"
+#include "dictionary/dictionary.h"
 #include "db/dictionary_fixture.h"
-#include "db/dictionary_settings.h"
+#include "dictionary/settings.h"
 #include "support/gbk.h"
 
 namespace cmdsql {
