@@ -25,7 +25,7 @@ std::optional<TextList> rewrittenStatementParts(std::string_view statement,
   if (text.empty()) return std::nullopt;
   text = evaluateEmbeddedQueries(text);
   if (text.empty()) return std::nullopt;
-  text = replaceText(text, marker);
+  text = replaceText(text, marker, "", 1, -1, /*ignoreCase=*/true);  // "&i&" as well as "&I&"
   text = replaceText(text, "{");
   text = replaceText(text, "}");
   return splitText(text, "&");
