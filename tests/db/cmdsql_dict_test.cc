@@ -168,22 +168,23 @@ TEST_F(CmdsqlDictTest, CheckReportsWhatTranslationCannotUse) {
   }
 }
 
-// Access stores Jet 4 text as UTF-16, which can hold what GBK cannot; the library leaves such
-// entries out, and check says so.
+// Access stores Jet 4 text as UTF-16, which can hold what GBK cannot; the library does not open
+// a dictionary holding such a text, and check says which.  GBK here is code page 936, as the
+// library converts, which has the euro sign.
 TEST_F(CmdsqlDictTest, CheckFindsTextsThatGbkCannotHold) {
   const std::string mdb = directory_.file("emoji.mdb");
   writeDictionary(
-      mdb, {{"数学_绝对值()", "ABS(X)"}, {"数学_笑()", "SMILE(😀)"}, {"数学_麻将🀄()", "MAHJONG(X)"}},
+      mdb, {{"数学_欧元€()", "EURO(X)"}, {"数学_笑()", "SMILE(😀)"}, {"数学_麻将🀄()", "MAHJONG(X)"}},
       "", db::kJet4);
   const Result check = dict("check " + shellQuoted(mdb) + " --password=x");
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,
             mdb +
                 ":2: 数学_笑(): 英文名称 holds a character GBK cannot hold: 😀 (U+1F600); "
-                "the entry cannot be used\n" +
+                "the library does not open a dictionary that holds it\n" +
                 mdb +
                 ":3: 数学_麻将🀄(): 中文名称 holds a character GBK cannot hold: 🀄 (U+1F004); "
-                "the entry cannot be used\n"
+                "the library does not open a dictionary that holds it\n"
                 "3 entries, 2 findings\n");
 }
 

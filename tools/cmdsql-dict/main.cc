@@ -306,7 +306,7 @@ int check(const Arguments& arguments) {
     for (const std::string& prefix : known) prefixed = prefixed || key.starts_with(prefix);
     if (!prefixed) report("unknown category prefix");
     for (const std::string& finding : textsWithoutGbk(entry)) {
-      report(finding + "; the entry cannot be used");
+      report(finding + "; the library does not open a dictionary that holds it");
     }
   }
   std::cout << entries->size() << " entries, " << findings
