@@ -23,11 +23,7 @@ namespace fs = std::filesystem;
 class DryRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_.exec(
-        "drop table if exists dry_run_rows, dry_run_made, dry_run_ballast;"
-        "create table dry_run_rows (id int primary key, v int) engine=InnoDB;"
-        "insert into dry_run_rows values (1, 0), (2, 0), (3, 0);"
-        "create table dry_run_ballast (id int primary key) engine=InnoDB");
+    resetTables();
     char pattern[] = "/tmp/cmdsql-dry-run-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -35,6 +31,14 @@ class DryRunTest : public ::testing::Test {
   void TearDown() override {
     db_.exec("drop table if exists dry_run_rows, dry_run_made, dry_run_ballast");
     fs::remove_all(dir_);
+  }
+
+  void resetTables() {
+    db_.exec(
+        "drop table if exists dry_run_rows, dry_run_made, dry_run_ballast;"
+        "create table dry_run_rows (id int primary key, v int) engine=InnoDB;"
+        "insert into dry_run_rows values (1, 0), (2, 0), (3, 0);"
+        "create table dry_run_ballast (id int primary key) engine=InnoDB");
   }
 
   // cmdsql --dry-run running `script`, one verb per line.
@@ -97,21 +101,30 @@ TEST_F(DryRunTest, DeadlockRollbackStopsTheRunAndNothingIsKept) {
   EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}}));
 }
 
-// A statement that commits implicitly ends the transaction with what ran before it: the program
-// says which statements were committed and sends nothing more.
-TEST_F(DryRunTest, ImplicitCommitIsReportedAndNothingRunsAfterIt) {
-  const Finished run = dryRun(
-      "update {&U&dry_run_rows.v&1&id=1}\n"
-      "record create table dry_run_made (a int)\n"
-      "update {&U&dry_run_rows.v&1&id=3}\n");
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out.rfind("true\n", 0), 0u) << run.out;
-  EXPECT_NE(run.err.find("committed the transaction"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("were committed"), std::string::npos) << run.err;
-  EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "0"}, {"3", "0"}}));
-  EXPECT_EQ(db_.value("select count(*) from information_schema.tables where table_schema="
-                      "database() and table_name='dry_run_made'"),
-            "1");
+// A statement that commits ends the transaction with what ran before it: the program says which
+// statements were committed.  One that commits implicitly is seen at once and nothing is sent
+// after it; one that begins a new transaction at once is found by the marker at the end, and what
+// ran after it is rolled back.
+TEST_F(DryRunTest, CommitInsideTheRunIsReported) {
+  struct Case {
+    std::string statement;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"create table dry_run_made (a int)",
+       "(it commits implicitly): statements 1 to 3 were committed"},
+      {"start transaction", "began another at once"},
+  };
+  for (const Case& c : cases) {
+    resetTables();
+    const Finished run = dryRun("update {&U&dry_run_rows.v&1&id=1}\nrecord " + c.statement +
+                                "\nupdate {&U&dry_run_rows.v&1&id=3}\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.rfind("true\n", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "0"}, {"3", "0"}}))
+        << c.statement;
+  }
 }
 
 // A failure that leaves the transaction open (a duplicate key) does not end the dry run.
@@ -124,6 +137,41 @@ TEST_F(DryRunTest, FailureInsideTheTransactionLeavesItGuardedToTheEnd) {
   EXPECT_EQ(run.out, "true\nfalse\ntrue\n") << run.err;
   EXPECT_NE(run.err.find("rolled back, nothing changed"), std::string::npos) << run.err;
   EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}}));
+}
+
+// On a cluster (the suite's run against node 1): another node commits a change of a row the dry
+// run has changed, so the dry run's transaction is aborted on its node (its statement under way is
+// cut short); nothing after it is sent.
+TEST_F(DryRunTest, ConflictWithAnotherNodeStopsTheRun) {
+  const char* otherNode = std::getenv("CMDSQL_GALERA_SOCKET_2");
+  if (otherNode == nullptr) GTEST_SKIP() << "needs the cluster";
+  ServerSettings settings = server_;
+  settings.socket = otherNode;
+  TestDatabase other(settings);
+
+  Finished run;
+  std::thread program([&] {
+    run = dryRun(
+        "update {&U&dry_run_rows.v&1&id=1}\n"
+        "read {&R&select sleep(2)}\n"
+        "update {&U&dry_run_rows.v&1&id=3}\n");
+  });
+  bool sleeping = false;
+  for (int i = 0; i < 300 && !sleeping; ++i) {
+    sleeping = db_.value(
+                   "select count(*) from information_schema.processlist where info like "
+                   "'select sleep(2)%'") != "0";
+    if (!sleeping) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(sleeping);
+  other.exec("update dry_run_rows set v=7 where id=1");
+  program.join();
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("the server rolled it back, nothing was committed"), std::string::npos)
+      << run.err;
+  db_.exec("set session wsrep_sync_wait=1");
+  EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1", "7"}, {"2", "0"}, {"3", "0"}}));
 }
 
 }  // namespace

@@ -7,11 +7,9 @@
 #include <exception>
 #include <string>
 
-#include <mysql.h>
-#include <mysqld_error.h>
-
 #include "cmdsql/mysql_support.h"
 #include "connection.h"
+#include "dry_run.h"
 #include "encoding.h"
 #include "exit_status.h"
 #include "library.h"
@@ -36,72 +34,6 @@ void configureTrace(const Options& options) {
     setIfUnset("CMDSQL_TRACE", "stderr");
   }
   if (options.encoding == TerminalEncoding::kGbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
-}
-
-bool runStatement(const Connection& connection, const char* sql) {
-  return cmdsql_mysql_execute_statement(connection.handle(), sql,
-                                        std::char_traits<char>::length(sql)) != 0;
-}
-
-// A dry run is one transaction with autocommit off, guarded by the MySQL support component: once
-// the server has ended it (rolled it back after a deadlock, a lock-wait timeout or a conflict on a
-// cluster, or committed it implicitly), no further statement is sent, so nothing runs outside it.
-bool beginDryRun(const Connection& connection) {
-  if (!runStatement(connection, "SET autocommit=0") ||
-      !runStatement(connection, "START TRANSACTION")) {
-    complain("dry run: cannot start a transaction: " +
-             std::string(cmdsql_mysql_last_error(connection.handle())));
-    return false;
-  }
-  cmdsql_mysql_guard_transaction(connection.handle(), 1);
-  return true;
-}
-
-// What became of the statements when the server ended the dry run's transaction after
-// statement `endedAt` (counted over every statement sent, the library's reads included).
-std::string endedTransactionText(int64_t endedAt, unsigned error) {
-  const std::string n = std::to_string(endedAt);
-  const std::string stopped = "; the dry run stopped there and sent no later statement";
-  if (error == 0) {
-    return "dry run: statement " + n + " committed the transaction (it commits implicitly): " +
-           (endedAt > 1 ? "statements 1 to " + n + " were" : "it was") + " committed" + stopped;
-  }
-  const std::string failed = "dry run: statement " + n + " failed with error " +
-                             std::to_string(error) + " and ended the transaction";
-  if (error == ER_LOCK_DEADLOCK || error == ER_LOCK_WAIT_TIMEOUT) {
-    return failed + ": the server rolled it back, nothing was committed" + stopped;
-  }
-  return failed +
-         (endedAt > 1
-              ? ": statements 1 to " + std::to_string(endedAt - 1) + " may have been committed"
-              : "") +
-         stopped;
-}
-
-// Rolls back everything the dry run did and says what may have been kept; false when the
-// transaction did not last to the end.
-bool endDryRun(const Connection& connection) {
-  int64_t statements = 0;
-  int64_t endedAt = 0;
-  unsigned error = 0;
-  cmdsql_mysql_guard_state(connection.handle(), &statements, &endedAt, &error);
-  cmdsql_mysql_guard_transaction(connection.handle(), 0);
-  const bool rolledBack = runStatement(connection, "ROLLBACK");
-  if (endedAt != 0) {
-    complain(endedTransactionText(endedAt, error));
-    return false;
-  }
-  if (!rolledBack) {
-    complain("dry run: the rollback failed: " +
-             std::string(cmdsql_mysql_last_error(connection.handle())));
-    return false;
-  }
-  if (mysql_warning_count(connection.mysql()) > 0) {
-    complain("dry run: some changes could not be rolled back (tables without transactions)");
-  } else {
-    complain("dry run: rolled back, nothing changed");
-  }
-  return true;
 }
 
 ExitStatus applyStartOptions(const Options& options, Session& session) {
@@ -161,7 +93,8 @@ int run(int argc, char** argv) {
 
   const Exports& exports = library.exports();
   exports.loadWindow();
-  if (options.dryRun && !beginDryRun(connection)) {
+  DryRun dryRun(connection);
+  if (options.dryRun && !dryRun.begin()) {
     exports.destroyWindow();
     return static_cast<int>(ExitStatus::kFalse);
   }
@@ -186,7 +119,7 @@ int run(int argc, char** argv) {
         break;
     }
   }
-  if (options.dryRun && !endDryRun(connection)) status = worse(status, ExitStatus::kFalse);
+  if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
   exports.destroyWindow();
   return static_cast<int>(status);
 }
