@@ -12,6 +12,7 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "cmdsql/cmdsql.h"
+#include "db/mysql.h"
 #include "exec/executors.h"
 #include "text/text.h"
 
@@ -117,6 +118,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
   try {
     LibraryState& state = libraryState();
     trace::command(CMDSQL_EXPORT_SET_RECORD, {Field::number("record_set", record_set)});
+    cmdsql::db::forgetRecordSetPositions();
     if (record_set == 0) return 0;
     state.recordSet = record_set;
     return 1;

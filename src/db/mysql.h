@@ -29,6 +29,10 @@ bool readFieldText(RecordSetHandle recordSet, int index, std::string& out);
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out);
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
 void freeResult(RecordSetHandle recordSet);
+// True when column `index` (0-based) of the record set holds binary large objects, as the server
+// describes the result (a BLOB column of any size, or an expression of that type, in the binary
+// character set; TEXT columns are not).  False for a bad handle or index.
+bool columnIsBlob(RecordSetHandle recordSet, int index);
 // Called right before each INSERT or UPDATE of a batch: drops results still pending on the
 // connection so the statement meets it in a clean state.
 void beginStatement(ConnectionHandle connection);
@@ -39,6 +43,13 @@ void endBatch(ConnectionHandle connection);
 // whose second byte is "\" stays whole; a quote cannot end the literal).  The empty text when the
 // handle is not a live connection, on which no statement could run either.
 std::string escapeText(ConnectionHandle connection, std::string_view text);
+
+// Called whenever the host sets its current record set.  The platform may remember where it last
+// found the current row of a record set, so that the next read walks no further than the host's
+// cursor moved since; a handle the host freed may come back for a new record set, so all of it
+// is forgotten here.  Not part of the table of db/operations.h: it concerns the platform's own
+// bookkeeping, not a statement or a record set of the server.
+void forgetRecordSetPositions();
 
 }  // namespace cmdsql::db
 

@@ -94,6 +94,10 @@ void freeResult(RecordSetHandle recordSet) {
   cmdsql_mysql_free_result(recordSet);
 }
 
+bool columnIsBlob(RecordSetHandle recordSet, int index) {
+  return cmdsql_mysql_column_is_blob(recordSet, index) == 1;
+}
+
 void beginStatement(ConnectionHandle connection) {
   cmdsql_mysql_begin_statement(connection);
 }
@@ -113,10 +117,14 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 
 }  // namespace
 
+// The support component issues every record set a handle of its own and keeps each set's current
+// row itself: nothing to forget here.
+void forgetRecordSetPositions() {}
+
 const Operations& defaultOperations() {
-  static const Operations operations = {execute,        store,     readTextAt,
-                                        readTextNamed,  readBytes, freeResult,
-                                        beginStatement, endBatch,  escape};
+  static const Operations operations = {execute,   store,       readTextAt,     readTextNamed,
+                                        readBytes, freeResult,  beginStatement, endBatch,
+                                        escape,    columnIsBlob};
   return operations;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cmdsql/mysql_support.h"
 #include "handle_table.h"
+#include "no_throw.h"
 
 namespace cmdsql::support {
 
@@ -80,25 +81,29 @@ using namespace cmdsql::support;
 extern "C" {
 
 int cmdsql_mysql_guard_transaction(int32_t connection, int on) {
-  auto c = findConnection(connection);
-  if (c == nullptr) return 0;
-  c->guard = TransactionGuard{};
-  c->guard.on = on != 0;
-  return 1;
+  return noThrow(0, [&] {
+    auto c = findConnection(connection);
+    if (c == nullptr) return 0;
+    c->guard = TransactionGuard{};
+    c->guard.on = on != 0;
+    return 1;
+  });
 }
 
 int cmdsql_mysql_guard_state(int32_t connection, int64_t* statements, int64_t* ended_at,
                              unsigned* error_number) {
-  auto c = findConnection(connection);
-  if (c == nullptr || !c->guard.on || statements == nullptr || ended_at == nullptr ||
-      error_number == nullptr) {
-    return 0;
-  }
-  settle(*c);
-  *statements = c->guard.statements;
-  *ended_at = c->guard.endedAt;
-  *error_number = c->guard.errorNumber;
-  return 1;
+  return noThrow(0, [&] {
+    auto c = findConnection(connection);
+    if (c == nullptr || !c->guard.on || statements == nullptr || ended_at == nullptr ||
+        error_number == nullptr) {
+      return 0;
+    }
+    settle(*c);
+    *statements = c->guard.statements;
+    *ended_at = c->guard.endedAt;
+    *error_number = c->guard.errorNumber;
+    return 1;
+  });
 }
 
 }  // extern "C"
