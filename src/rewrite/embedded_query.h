@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/placed_value.h"
+
 namespace cmdsql {
 
 // An embedded query is "{&R&" + query + "}", where the query begins with "select" in any letter
@@ -25,11 +27,19 @@ namespace cmdsql {
 //
 // Choices where the language leaves the outcome open, so that every input ends:
 // - A query without rows, or without a result set, contributes the empty text.
-// - A value put in place is never searched for markers: a stored text that looks like an
-//   embedded query is data, not a query to run.
+// - A value put in place is never searched for markers, nor for the "}" that ends an enclosing
+//   query: a stored text that looks like an embedded query, or holds a "}", is data.
 // - A marker not directly preceded by "{" stays as written and is not run.
 // - The kind letter of the marker may be lower case: "{&r&select 1}" is run like "{&R&select 1}".
 std::string evaluateEmbeddedQueries(std::string_view statement);
+
+// The same, and where each value put in place stands in the result (a value that an enclosing
+// query took into its own text is gone with it).  The values are empty when the result is.
+struct EvaluatedText {
+  std::string text;
+  PlacedValues values;
+};
+EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement);
 
 }  // namespace cmdsql
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/placed_value.h"
+
 namespace cmdsql {
 
 // The pieces (split at "#", kept in expressionPieces until the next evaluation) are joined in
@@ -17,6 +19,15 @@ namespace cmdsql {
 // piece (a literal whose closing quote was left out); a piece whose query fails or gives no row
 // contributes the empty text.
 std::string evaluateExpression(std::string_view expression);
+
+// The same, for a text in which embedded queries put `values` in place.  A value is data, never
+// part of the expression's syntax: a "#" inside it separates nothing, and a piece that consists
+// of one value is that value as it stands, with no query (a date, a telephone number or a name
+// is not evaluated as arithmetic or as a column).  Spaces around the value do not count, except
+// that a lone piece without double quote and operator is itself, spaces included, as any lone
+// piece of that kind.  A piece that combines a value with other text ("1+" and a value) is
+// evaluated as any other piece.
+std::string evaluateExpression(std::string_view expression, const PlacedValues& values);
 
 }  // namespace cmdsql
 
