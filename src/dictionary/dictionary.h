@@ -12,6 +12,12 @@
 // password is checked at every open.  A file protected with a database password opens only with
 // that password; a file without one opens with any.  A failed open closes the dictionary.
 //
+// An open does not look at the file while a watch on its folder (dictionary/platform.h) reports
+// nothing: a write in place, a rename over it, a delete and re-create are noticed at the next
+// open.  A change that the folder's watch cannot see (a folder above it renamed, a link on the
+// way changed) is noticed within a second.  Where no watch can be set up, every open looks at
+// the file's stamp.
+//
 // Texts passed in and handed out are GBK; the password is UTF-8 (it comes from a setting).  A
 // text of the table that has no GBK form (or does not read in the file's code page) makes the
 // open fail: a dictionary is read whole or not at all.

@@ -248,8 +248,8 @@ int build(const Arguments& arguments) {
   std::string file, error;
   std::size_t failed = records.size();
   if (!cmdsql::dict::buildDictionaryFile(records, options, file, error, &failed)) {
-    const std::string line =
-        failed < entries->size() ? ":" + std::to_string((*entries)[failed].line) : "";
+    std::string line;
+    if (failed < entries->size()) line.append(":").append(std::to_string((*entries)[failed].line));
     complain(in + line + ": " + error);
     return 1;
   }
