@@ -250,14 +250,15 @@ std::optional<std::string> Table::memoBytes(std::string_view field) const {
       return std::string(row->substr(0, length));
     }
     case 0: {
-      // A chain: each row starts with the pointer to the next (none: 0), then a piece.  Every
-      // piece but the last is at least a byte, so the chain has no more rows than the value has
-      // bytes.
+      // A chain: each row starts with the pointer to the next (none: 0), then a piece.  A row
+      // met twice is a circle; every piece but the last is at least a byte, so the chain has no
+      // more rows than the value has bytes.
       std::string value;
+      std::set<const char*> visited;
       RowPointer next = pointer;
       for (std::size_t step = 0; step <= length; ++step) {
         const auto row = pages_.row(next, kLongValueOwner);
-        if (!row || row->size() < 4) return std::nullopt;
+        if (!row || row->size() < 4 || !visited.insert(row->data()).second) return std::nullopt;
         const std::string_view piece = row->substr(4);
         if (piece.size() > length - value.size()) return std::nullopt;
         value += piece;
