@@ -85,9 +85,9 @@ std::optional<std::string> lookUp(std::string_view name) {
   if (recordSet == 0) return std::nullopt;
   std::string sqlName;
   if (db::moveToFirstRecord(recordSet)) {
-    const std::string value = db::readDictionaryColumn(recordSet, 1);
-    const int open = findText(value, "(");
-    sqlName = open < 0 ? value : leftText(value, open - 1);
+    sqlName = db::readDictionaryColumn(recordSet, 1);
+    const int open = findText(sqlName, "(");
+    if (open > 0) sqlName.resize(static_cast<std::size_t>(open - 1));
   }
   db::closeDictionaryRecordSet(recordSet);
   return sqlName;
