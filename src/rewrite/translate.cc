@@ -101,23 +101,20 @@ std::optional<std::string> lookUp(std::string_view name) {
 // only where a name can begin.
 class Translations {
  public:
-  // The name's node, added with the nodes on its way when it is new.
-  uint32_t nodeOf(std::string_view name) {
+  // Whether the name was added already (a name written more than once).
+  bool holds(std::string_view name) const {
     uint32_t node = 0;
-    for (char c : name) node = childOrAdd(node, c);
-    return node;
+    for (char c : name) {
+      node = child(node, c);
+      if (node == kFree) return false;
+    }
+    return ends_[node] >= 0;
   }
 
-  // Whether the name at `node` was already looked up (a name written more than once).
-  bool known(uint32_t node) const { return ends_[node] != kUnknown; }
-
-  // Records what the dictionary says of the name at `node`: its SQL name, or nothing to replace
-  // it with (the empty text).
-  void set(uint32_t node, std::string_view name, std::string sqlName) {
-    if (sqlName.empty()) {
-      ends_[node] = kKept;
-      return;
-    }
+  void add(std::string_view name, std::string sqlName) {
+    uint32_t node = 0;
+    for (char c : name) node = childOrAdd(node, c);
+    if (ends_[node] >= 0) return;
     ends_[node] = static_cast<int32_t>(sqlNames_.size());
     sqlNames_.push_back(std::move(sqlName));
     beginsName_[static_cast<unsigned char>(name[0])] = true;
@@ -149,8 +146,7 @@ class Translations {
   }
 
  private:
-  static constexpr int32_t kUnknown = -1;  // a node no name ends at, or not looked up yet
-  static constexpr int32_t kKept = -2;     // a name that stays as written
+  static constexpr int32_t kNoName = -1;  // a node no name ends at
   static constexpr uint32_t kFree = UINT32_MAX;
 
   struct Edge {
@@ -181,7 +177,7 @@ class Translations {
     Edge& edge = edges_[slotOf(from, c)];
     if (edge.from == kFree) {
       edge = {from, static_cast<uint32_t>(ends_.size()), static_cast<unsigned char>(c)};
-      ends_.push_back(kUnknown);
+      ends_.push_back(kNoName);
     }
     return edge.to;
   }
@@ -207,7 +203,7 @@ class Translations {
   }
 
   std::vector<Edge> edges_ = std::vector<Edge>(64);
-  std::vector<int32_t> ends_{kUnknown};  // per node: the name ending there, kUnknown or kKept
+  std::vector<int32_t> ends_{kNoName};  // per node: the name ending there, or kNoName
   std::vector<std::string> sqlNames_;
   bool beginsName_[256] = {};
 };
@@ -219,14 +215,13 @@ std::string translateFunctionNames(std::string_view statement) {
     return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
   }
 
-  // A name written more than once is looked up once: the dictionary does not change meanwhile.
+  // A name already translated is not looked up again: the dictionary does not change meanwhile.
   Translations translations;
   for (std::string_view name : prefixedNames(statement)) {
-    const uint32_t node = translations.nodeOf(name);
-    if (translations.known(node)) continue;
+    if (translations.holds(name)) continue;
     std::optional<std::string> sqlName = lookUp(name);
     if (!sqlName) return trace::stageResult("translate", {}, "a dictionary lookup failed");
-    translations.set(node, name, std::move(*sqlName));
+    if (!sqlName->empty()) translations.add(name, std::move(*sqlName));
   }
   if (translations.empty()) return trace::stageResult("translate", std::string(statement));
   return trace::stageResult("translate", translations.applyTo(statement));
