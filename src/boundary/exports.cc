@@ -2,7 +2,8 @@
 // runs one executor on the copies and, for the three exports that hand back a value, keeps the
 // value in the state until the next call of the same export.  Nothing escapes to the host: an
 // exception (memory exhausted, say) ends the call with the export's failure result, and the
-// value kept from the previous call stays as it was.
+// value kept from the previous call stays as it was.  Each call ends by telling the trace whether
+// it failed, so that the host can learn why (trace.h).
 //
 // On Linux each function gets its GBK export name through an assembler label; the Windows build
 // names them in a module-definition file instead and keeps the plain names here.
@@ -64,11 +65,13 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
     if (!photo) {
       trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
+      trace::endCall(true);
       state.keptPhotoResult.reset();
       return nullptr;
     }
     trace::result(CMDSQL_EXPORT_READ_PHOTO,
                   Field::number("bytes", static_cast<int64_t>(photo->size())));
+    trace::endCall(false);
     // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
     const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
     // Built in the memory of the previous block when it is large enough: a host that reads photo
@@ -95,6 +98,7 @@ int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command, co
                     Field::text("value", valueCopy)});
     const bool done = cmdsql::runUpdateStatements(connection, commandCopy, valueCopy);
     trace::result(CMDSQL_EXPORT_UPDATE, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     return 0;
@@ -107,6 +111,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values) {
     state.variableValues.clear();
     trace::command(CMDSQL_EXPORT_SET_VARIABLES, {Field::text("values", cmdsql::hostText(values))});
     state.variableValues = cmdsql::splitText(cmdsql::hostText(values), ",");
+    trace::endCall(false);
     return static_cast<int32_t>(state.variableValues.size());
   } catch (...) {
     return 0;
@@ -117,6 +122,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
   try {
     LibraryState& state = libraryState();
     trace::command(CMDSQL_EXPORT_SET_RECORD, {Field::number("record_set", record_set)});
+    trace::endCall(false);
     if (record_set == 0) return 0;
     state.recordSet = record_set;
     return 1;
@@ -143,6 +149,7 @@ int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, con
                     Field::text("value", valueCopy)});
     const bool done = cmdsql::collectInsertStatements(connection, commandCopy, valueCopy);
     trace::result(CMDSQL_EXPORT_WRITE, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     return 0;
@@ -165,6 +172,7 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
                    {Field::number("connection", connection), Field::text("command", commandCopy)});
     std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
     trace::result(CMDSQL_EXPORT_CALL, result ? Field::text("", *result) : Field::null(""));
+    trace::endCall(!result || result->empty());
     state.keptCallResult = std::move(result);
     return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
   } catch (...) {
@@ -178,6 +186,7 @@ int32_t CMDSQL_STDCALL cmdsql_execute_inserts(int32_t connection) {
     trace::command(CMDSQL_EXPORT_EXECUTE_INSERTS, {Field::number("connection", connection)});
     const bool done = cmdsql::executeInsertBuffer(connection);
     trace::result(CMDSQL_EXPORT_EXECUTE_INSERTS, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     return 0;
@@ -192,6 +201,7 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
                    {Field::text("command", commandCopy), Field::number("connection", connection)});
     std::string result = cmdsql::readCommand(commandCopy, connection);
     trace::result(CMDSQL_EXPORT_READ, Field::text("", result));
+    trace::endCall(result.empty());
     state.keptReadResult = std::move(result);
     return state.keptReadResult.c_str();
   } catch (...) {

@@ -12,6 +12,7 @@ std::string lookupColumnType(std::string_view tableName, std::string_view fieldN
   // escaped so that a quote in it cannot end the literal and change the statement.
   std::string sql = concatTexts("show columns from ", tableName, " like '",
                                 db::escapeText(connection, fieldName), "'");
+  const trace::QuietReasons quiet;  // a lookup that fails gives the empty type, handled by callers
   if (!db::executeStatement(connection, sql)) return std::string();
   RecordSetHandle result = db::storeResult(connection);
   if (result == 0) return std::string();

@@ -22,6 +22,7 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "db/dictionary.h"
+#include "db/dictionary_failure.h"
 #include "db/dictionary_settings.h"
 #include "text/text.h"
 
@@ -69,7 +70,11 @@ std::optional<std::string> lookUp(const std::string& name) {
 }  // namespace
 
 std::string translateFunctionNames(std::string_view statement) {
-  if (!db::openDictionary(db::dictionaryFilePath(), db::dictionaryPassword())) {
+  const std::string path = db::dictionaryFilePath();
+  const std::string password = db::dictionaryPassword();
+  if (!db::openDictionary(path, password)) {
+    trace::reason(concatTexts("the command dictionary cannot be opened: ",
+                              db::dictionaryFailure(path, password)));
     return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
   }
 
