@@ -143,6 +143,8 @@ const char* shapeName(Shape shape) {
       return "statements";
     case Shape::kReferences:
       return "references";
+    case Shape::kNames:
+      return "names";
     case Shape::kNesting:
       break;
   }
@@ -163,6 +165,16 @@ std::string scalingCommand(Shape shape, std::size_t bytes) {
                           gbk("学号=取变量值(1)，姓名=取变量值(2)，班级=取字段值(班级)，"
                               "数学_绝对值(-1)，字符串_长度('abc')；"),
                           bytes, "\"#\"" + gbk("。") + "\"");
+    case Shape::kNames: {
+      // Every name is another one, so each is looked up in the dictionary on its own.
+      std::string text = "\"";
+      const std::string tail = "\"#\"" + gbk("。") + "\"";
+      const std::string prefix = gbk("数学_x");
+      for (int i = 0; text.size() + tail.size() < bytes; ++i) {
+        text += prefix + std::to_string(i) + "(1)";
+      }
+      return text + tail;
+    }
     case Shape::kNesting:
       break;
   }

@@ -45,8 +45,10 @@ enum class Shape {
   kStatements,  // a write command of many Insert statements
   kReferences,  // a read command of one literal full of variable, field and function references
   kNesting,     // a read command of one chain of embedded queries nested inside each other
+  kNames,       // a read command of one literal full of distinct Chinese function names
 };
-inline constexpr Shape kShapes[] = {Shape::kStatements, Shape::kReferences, Shape::kNesting};
+inline constexpr Shape kShapes[] = {Shape::kStatements, Shape::kReferences, Shape::kNesting,
+                                    Shape::kNames};
 const char* shapeName(Shape shape);
 // At least `bytes` bytes and less than one unit of the shape more.
 std::string scalingCommand(Shape shape, std::size_t bytes);

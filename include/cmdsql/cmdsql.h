@@ -19,6 +19,9 @@
 
 #include <stdint.h>
 
+/* The version of the library this header belongs to ("major.minor.patch"). */
+#define CMDSQL_VERSION "0.1.0"
+
 #if defined(_WIN32) && defined(__i386__)
 #define CMDSQL_STDCALL __stdcall
 #elif defined(_WIN32) && defined(_M_IX86)

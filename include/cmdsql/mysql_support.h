@@ -1,6 +1,9 @@
 /*
  * cmdsql MySQL support component (libcmdsql_mysql.so).
  *
+ * No function throws.  A call that cannot complete, for want of memory too, gives its documented
+ * failure (0, (size_t)-1, or nothing done) and leaves every handle as it was.
+ *
  * The host opens its MySQL connections and record sets through this component and hands their
  * handles to libcmdsql; libcmdsql in turn reaches MySQL only through the operations in the second
  * section below, on the handles it was given.  The component sits on MariaDB Connector/C.
@@ -102,6 +105,13 @@ CMDSQL_MYSQL_API int32_t cmdsql_mysql_store_result(int32_t connection);
  * handle is bad; *value and *length are then set to "" and 0. */
 CMDSQL_MYSQL_API int cmdsql_mysql_read_field(int32_t record_set, int32_t index, const char* name,
                                              int output, const char** value, size_t* length);
+
+/* Whether column `index` (0-based) of the record set holds binary large objects, as the
+ * server describes the result: 1 for a column of a BLOB type (TINYBLOB to LONGBLOB) and for an
+ * expression the server types so, both in the binary character set; 0 for any other column
+ * (TEXT columns, which share the BLOB types but not the character set, among them) and for a bad
+ * handle or index.  A record set without rows describes its columns all the same. */
+CMDSQL_MYSQL_API int cmdsql_mysql_column_is_blob(int32_t record_set, int32_t index);
 
 /* For traces: what the last statement on the connection did.  Sets *error_number (0 when it ran),
  * *has_result_set (1 when it gave one) and *count: the affected rows, or for a result set its

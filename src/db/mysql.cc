@@ -44,6 +44,10 @@ void freeResult(RecordSetHandle recordSet) {
   operationsInForce().freeResult(recordSet);
 }
 
+bool columnIsBlob(RecordSetHandle recordSet, int index) {
+  return operationsInForce().columnIsBlob(recordSet, index);
+}
+
 void beginStatement(ConnectionHandle connection) {
   operationsInForce().beginStatement(connection);
 }

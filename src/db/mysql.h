@@ -29,6 +29,10 @@ bool readFieldText(RecordSetHandle recordSet, int index, std::string& out);
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out);
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
 void freeResult(RecordSetHandle recordSet);
+// True when column `index` (0-based) of the record set holds binary large objects, as the server
+// describes the result (a BLOB column of any size, or an expression of that type, in the binary
+// character set; TEXT columns are not).  False for a bad handle or index.
+bool columnIsBlob(RecordSetHandle recordSet, int index);
 // Called right before each INSERT or UPDATE of a batch: drops results still pending on the
 // connection so the statement meets it in a clean state.
 void beginStatement(ConnectionHandle connection);

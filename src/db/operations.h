@@ -24,6 +24,7 @@ struct Operations {
   void (*beginStatement)(ConnectionHandle connection);
   void (*endBatch)(ConnectionHandle connection);
   std::string (*escapeText)(ConnectionHandle connection, std::string_view text);
+  bool (*columnIsBlob)(RecordSetHandle recordSet, int index);
 };
 
 // The platform's table.

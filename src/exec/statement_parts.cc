@@ -12,7 +12,7 @@ TextList rewrittenStatementParts(std::string_view statement, std::string_view ma
   std::string text = substituteVariablesAndFields(statement);
   text = translateFunctionNames(text);
   text = evaluateEmbeddedQueries(text);
-  text = replaceText(text, marker);
+  text = replaceText(text, marker, "", 1, -1, /*ignoreCase=*/true);  // "&i&" as well as "&I&"
   text = replaceText(text, "{");
   text = replaceText(text, "}");
   return splitText(text, "&");

@@ -14,7 +14,7 @@ constexpr std::string_view kMarker = "&R&select";
 
 bool isBlobType(std::string_view type) {
   return compareTextNoCase(type, "BLOB") == 0 || compareTextNoCase(type, "longblob") == 0 ||
-         compareTextNoCase(type, "mediumblob") == 0;
+         compareTextNoCase(type, "mediumblob") == 0 || compareTextNoCase(type, "tinyblob") == 0;
 }
 
 struct QueriedColumn {
@@ -34,6 +34,17 @@ QueriedColumn queriedColumn(std::string_view query) {
   column.field = replaceText(midText(compact, s + 6, f - (s + 6)), "`");
   column.table = midText(compact, f + 4, w - (f + 4));
   return column;
+}
+
+// Whether the first column of the query's result holds a BLOB.  The declared type of the column
+// decides when the type lookup finds it.  When it does not (no table name, as without a where
+// clause, which is not even asked about; a join, an alias or an expression, which the lookup
+// cannot name), the result's own description of its first column decides.
+bool firstColumnIsBlob(const QueriedColumn& column, RecordSetHandle result) {
+  const std::string type =
+      column.table.empty() ? std::string() : lookupColumnType(column.table, column.field);
+  if (!type.empty()) return isBlobType(type);
+  return db::columnIsBlob(result, 0);
 }
 
 // 1-based position of the last marker that lies wholly within the first `limit` bytes of
@@ -109,8 +120,9 @@ class WorkText {
 std::string evaluateEmbeddedQueries(std::string_view statement) {
   LibraryState& state = libraryState();
   WorkText work(statement);
-  // Markers are looked for only where they begin at or before byte `limit` - 8: once a query is
-  // replaced, only the text to its left is searched, so a value that holds a marker is never run.
+  // Markers are looked for only where they lie wholly within the first `limit` bytes: once a
+  // query is replaced, only the text to the left of its "{" is searched, so no byte of a value
+  // is ever read as part of a marker, and a value is never run.
   int64_t limit = textLength(statement);
   for (;;) {
     work.extendHead(limit);
@@ -127,7 +139,7 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
       return trace::stageResult("embedded", std::string(), "an embedded query failed");
     }
     RecordSetHandle result = db::storeResult(state.connection);
-    if (isBlobType(lookupColumnType(column.table, column.field))) {
+    if (firstColumnIsBlob(column, result)) {
       state.lastBlob = std::string();
       db::readFieldBytes(result, 0, *state.lastBlob);
       db::freeResult(result);
@@ -137,7 +149,7 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
     db::freeResult(result);
     work.replace(p - 1, close, value);
-    limit = p + textLength(kMarker) - 3;
+    limit = p - 2;
   }
 }
 

@@ -15,10 +15,13 @@ namespace cmdsql {
 // A query that the server refuses (an empty one too, when no "}" follows) makes the result the
 // empty text.
 //
-// When the queried column is a BLOB type ("BLOB", "longblob" or "mediumblob" in any case, as the
-// type lookup of the table between "from" and "where" and the field between "select" and "from"
-// gives it; tinyblob is not one), its bytes replace lastBlob (a record without rows leaves an
-// empty block there) and the result is the empty text.
+// When the queried column is a BLOB, its bytes replace lastBlob (a record without rows leaves an
+// empty block there) and the result is the empty text.  The type lookup of the table between
+// "from" and "where" and the field between "select" and "from" decides first: "BLOB",
+// "tinyblob", "mediumblob" and "longblob", in any case, are BLOB types.  When the lookup gives
+// nothing (a query without "where" has no table name and sends no lookup at all; a join, an
+// alias or an expression names no column the lookup finds), the result's own description of its
+// first column decides: a BLOB type in the binary character set (so TEXT columns are not BLOBs).
 //
 // Choices where the language leaves the outcome open, so that every input ends:
 // - A query without rows, or without a result set, contributes the empty text.

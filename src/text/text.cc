@@ -246,7 +246,7 @@ std::string removeSpaces(std::string_view text) {
 }
 
 std::string replaceText(std::string_view text, std::string_view sub, std::string_view replacement,
-                        int64_t start, int64_t count) {
+                        int64_t start, int64_t count, bool ignoreCase) {
   if (sub.empty() || count == 0) return std::string(text);
   if (start < 1) start = 1;
   if (static_cast<uint64_t>(start - 1) > text.size()) return std::string(text);
@@ -256,7 +256,7 @@ std::string replaceText(std::string_view text, std::string_view sub, std::string
   std::size_t i = alignForward(text, static_cast<std::size_t>(start - 1));
   int64_t done = 0;
   while (count < 0 || done < count) {
-    std::size_t hit = findFromBoundary(text, sub, i, true);
+    std::size_t hit = findFromBoundary(text, sub, i, ignoreCase);
     if (hit == std::string_view::npos) break;
     result.append(text.substr(copied, hit - copied));
     result.append(replacement);

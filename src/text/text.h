@@ -26,9 +26,11 @@
 // - numberToText writes an integral real of magnitude below 1e15 as plain digits and any other
 //   real in the shortest form that reads back as the same double ("12.5", "1e+20", "-1e-06");
 //   MySQL reads each as a numeric literal.
-// - replaceText matches ASCII letters regardless of case (on whole characters, as findText with
-//   ignoreCase does), so that the markers "&I&" and "&U&" are removed whichever case their kind
-//   letter has, as the classifier accepts either.
+// - replaceText is byte-exact unless asked to ignore case, as findText is: variable and field
+//   references and function names are replaced only where they are written exactly so ("a" and
+//   "A" are two fields).  The markers "&I&" and "&U&" are removed ignoring case (on whole
+//   characters, as findText with ignoreCase matches), since the classifier accepts their kind
+//   letter in either case.
 #ifndef CMDSQL_TEXT_TEXT_H_
 #define CMDSQL_TEXT_TEXT_H_
 
@@ -73,9 +75,11 @@ std::string trimSpaces(std::string_view text);
 std::string removeSpaces(std::string_view text);
 
 // Replaces the occurrences of sub that begin at or after start, left to right and without
-// overlap, up to count of them (count < 0: all).  A replacement is never searched again.
+// overlap, up to count of them (count < 0: all).  A replacement is never searched again.  With
+// ignoreCase, ASCII letters that stand as characters of their own match regardless of case.
 std::string replaceText(std::string_view text, std::string_view sub,
-                        std::string_view replacement = {}, int64_t start = 1, int64_t count = -1);
+                        std::string_view replacement = {}, int64_t start = 1, int64_t count = -1,
+                        bool ignoreCase = false);
 
 // 0 when equal with ASCII letters compared regardless of case, non-zero otherwise.
 int compareTextNoCase(std::string_view a, std::string_view b);

@@ -104,6 +104,7 @@ TEST_F(Support, HandlesThatAreNotLiveAreRefused) {
     EXPECT_FALSE(f.read);
     EXPECT_EQ(f.value, "");
     EXPECT_EQ(cmdsql_mysql_next_row(bad), 0);
+    EXPECT_EQ(cmdsql_mysql_column_is_blob(bad, 0), 0);
     cmdsql_mysql_free(bad);
   }
   EXPECT_EQ(text(liveRecordSet, 0), "1");
@@ -176,6 +177,24 @@ TEST_F(Support, FieldsReadByIndexOrNameAsTextOrBytes) {
   std::string byName = gbk("学号");
   EXPECT_EQ(readField(rs, -1, byName.c_str(), CMDSQL_MYSQL_TEXT).value, "2001");
   cmdsql_mysql_free(rs);
+}
+
+TEST_F(Support, ColumnsOfBinaryLargeObjectsAreToldByTheResult) {
+  // Also without rows: the description of the columns is there all the same.
+  for (const char* where : {"学号 = '2001'", "1 = 0"}) {
+    SCOPED_TRACE(where);
+    int32_t rs = cmdsql_mysql_query(
+        school.connection(),
+        gbk(std::string("select 照片, 小图, 中图, 大图, concat(照片), 姓名, repeat('文', 70000), "
+                        "binary 'ab', 1, convert(照片 using gbk) from 学生 where ") +
+            where)
+            .c_str());
+    ASSERT_NE(rs, 0);
+    std::vector<int> blob;
+    for (int32_t i = -1; i <= 10; ++i) blob.push_back(cmdsql_mysql_column_is_blob(rs, i));
+    EXPECT_EQ(blob, (std::vector<int>{0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    cmdsql_mysql_free(rs);
+  }
 }
 
 TEST_F(Support, RecordSetsOutliveTheirConnection) {

@@ -64,11 +64,29 @@ TEST_F(PhotoRead, HandsBackTheBytesOfABlobColumnWithTheirLength) {
   }
   lib.setVariables("2001");
   expectBlock(read("{&R&select 照片 from 学生 where 学号='取变量值(1)'}"), photo, size);
+  expectBlock(read("{&R&select 小图 from 学生 where 学号='2001'}"), photo.substr(0, 200), 200);
+}
+
+// Queries whose column the type lookup cannot name: the result's description of its first column
+// tells the BLOB.
+TEST_F(PhotoRead, HandsBackABlobThatTheQueryNamesInAnyForm) {
+  const std::string photo = photoBytes();
+  const int32_t size = static_cast<int32_t>(photo.size());
+  for (const char* command : {"{&R&select 照片 from 学生 order by 学号 limit 1}",
+                              "{&R&select s.照片 from 学生 s where s.学号='2001'}",
+                              "{&R&select 照片 as p from 学生 where 学号='2001'}",
+                              "{&R&select 照片 from 学生 join 成绩 using (学号) where 分数=100}"}) {
+    SCOPED_TRACE(command);
+    expectBlock(read(command), photo, size);
+  }
+  Photo p = read("{&R&select 姓名 from 学生 order by 学号 limit 1}");
+  EXPECT_TRUE(p.null);
+  EXPECT_EQ(p.length, kUntouched);
 }
 
 TEST_F(PhotoRead, GivesNoBlockForColumnsThatAreNoBlob) {
-  for (const char* command : {"{&R&select 姓名 from 学生 where 学号='2001'}",
-                              "{&R&select 小图 from 学生 where 学号='2001'}", "{&R&select 1}"}) {
+  for (const char* command : {"{&R&select 姓名 from 学生 where 学号='2001'}", "{&R&select 1}",
+                              "{&R&select 姓名 from 学生 s where s.学号='2001'}"}) {
     Photo p = read(command);
     EXPECT_TRUE(p.null) << command;
     EXPECT_EQ(p.length, kUntouched) << command;

@@ -46,6 +46,8 @@ TEST_F(ReadCommand, EvaluatesCommandsThroughAllStages) {
       {"{&R&select 学号 from 成绩 where 分数=100}#\"号\"", "2001号"},
       {"{&R&select 姓名 from 学生 where 学号={&R&select 学号 from 成绩 where 分数=100}}", "张三"},
       {"{&R&select 姓名 from 学生 where 運動='足球'}", "张三"},
+      // A column whose name begins with a prefix does not hide the function after it.
+      {"{&R&select 数学_分数 + 数学_绝对值(-5) from (select 1 as 数学_分数) t}", "6"},
       {"{&R&select 姓名 from 学生 where 学号='取变量值(3)'}", ""},
       {"{&R&select 照片 from 学生 where 学号='2001'}", ""},  // a BLOB is no read value
       {"{&U&学生.姓名=1}", ""},

@@ -73,6 +73,10 @@ const db::Operations kRecording = {
       record("escape", c, text);
       return real().escapeText(c, text);
     },
+    [](RecordSetHandle r, int index) {
+      record("column-is-blob", r);
+      return real().columnIsBlob(r, index);
+    },
 };
 
 bool isTypeQuery(const RecordedCall& call) {

@@ -1,46 +1,23 @@
-// The dictionary reader on damaged files: the input is the file.  Whatever it holds, opening
-// either fails or gives a dictionary that answers queries; nothing crashes, hangs or leaks.
-#include <unistd.h>
-
+// The Access reader on damaged files: the input is the whole file, read in this process.
+// Whatever it holds, every read either fails or gives texts; nothing crashes, hangs, leaks or
+// reads outside the file.  Each input is read as the library reads a dictionary (GBK, the
+// command table) and as the tools read any file (UTF-8, every table's Text and Memo columns).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "db/dictionary.h"
+#include "dictionary/access_file.h"
+#include "dictionary/command_table.h"
 
-using namespace cmdsql;
-
-namespace {
-
-const std::string& filePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/cmdsql-dictionary-fuzz.XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd == -1) std::abort();
-    close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
-}  // namespace
+using namespace cmdsql::db;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = filePath();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
-  // A new file each time: the reader reads a changed file again.
-  if (db::openDictionary(path, "580917")) {
-    for (const char* key : {"\xca\xfd\xd1\xa7_\xbe\xf8\xb6\xd4\xd6\xb5()", "", "x"}) {
-      db::DictionaryRecordSet records = db::queryDictionary(key);
-      if (db::moveToFirstRecord(records)) (void)db::readDictionaryColumn(records, 1);
-      (void)db::readDictionaryColumn(records, 2);
-      db::closeDictionaryRecordSet(records);
-    }
+  const auto file = AccessFile::fromBytes(std::string(reinterpret_cast<const char*>(data), size));
+  if (!file) return 0;
+  (void)file->passwordOpens("580917");
+  (void)readCommandTable(*file, {kCodePageGbk, kCodePageGbk});
+  const AccessReadOptions western{kCodePageUtf8, kCodePageWestern};
+  if (const auto tables = file->userTables(western)) {
+    for (const std::string& table : *tables) (void)file->readTextColumns(table, western);
   }
-  db::closeDictionary();
   return 0;
 }

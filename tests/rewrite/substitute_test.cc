@@ -24,11 +24,12 @@ class Substitute : public ::testing::TestWithParam<Case> {
     resetLibraryState();
     LibraryState& state = libraryState();
     state.connection = school.connection();
-    // The current record: 班级 and values that hold references of their own.
+    // The current record: 班级, values that hold references of their own, and two fields whose
+    // names differ only in case.
     state.recordSet = cmdsql_mysql_query(
         school.connection(),
         gbk("select '三班' as 班级, 'x取字段值(自己)' as 自己, '取字段值(乙)' as 甲, "
-            "'取字段值(甲)' as 乙, '取变量值(1)' as 变量, null as 空")
+            "'取字段值(甲)' as 乙, '取变量值(1)' as 变量, null as 空, 1 as a, 2 as A")
             .c_str());
     ASSERT_NE(state.recordSet, 0);
   }
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kTwo, "取字段值(变量)", "取变量值(1)"},         // field values hold no variables
         Case{kTwo, "取字段值( 班级 )", "取字段值( 班级 )"},  // the name as written
         Case{kTwo, "取字段值(无此字段),取字段值(班级)", "取字段值(无此字段),取字段值(班级)"},
-        Case{kTwo, "[取字段值(空)]", "[]"}));
+        Case{kTwo, "[取字段值(空)]", "[]"},
+        Case{kTwo, "取字段值(a),取字段值(A)", "1,2"}));  // names are replaced byte-exact
 
 INSTANTIATE_TEST_SUITE_P(
     MalformedReferencesStayAsWritten, Substitute,

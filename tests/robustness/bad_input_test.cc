@@ -217,6 +217,14 @@ TEST_F(BadInput, SixteenMebibytesOfWhatTheStagesLookFor) {
     return text;
   };
   const std::string keyword = gbk("取变量值");
+  // Distinct prefixed names of every category, each looked up on its own.
+  std::string names = "#";
+  const std::string prefixes[] = {gbk("数学_"),   gbk("聚合_"), gbk("系统信息_"), gbk("字符串_"),
+                                  gbk("格式化_"), gbk("日期_"), gbk("转换函数_")};
+  for (int i = 0; names.size() < (16u << 20); ++i) {
+    names += prefixes[i % 7] + "x" + std::to_string(i) + "(1)";
+  }
+  throughEveryExport(names);
   for (const std::string& command :
        {fill("#", keyword), fill("#\x81", keyword), fill("#", gbk("取字段值(")),
         fill("#", gbk("取变量值(0)")), fill("#", "&R&select"), fill("#{", "&R&select"),

@@ -95,10 +95,12 @@ TEST(TextReplace, Rules) {
   EXPECT_EQ(replaceText("abab", "ab", "X", 2), "abX");  // bytes before start stay
   EXPECT_EQ(replaceText("ababab", "ab", "X", 1, 2), "XXab");
   EXPECT_EQ(replaceText("ab", "", "X"), "ab");
-  EXPECT_EQ(replaceText("{&i&t.f&v}", "&I&"), "{t.f&v}");  // ASCII letters fold
+  EXPECT_EQ(replaceText("{&i&t.f&v}", "&I&"), "{&i&t.f&v}");  // byte-exact by default
+  EXPECT_EQ(replaceText("a,A", "a", "1"), "1,A");
+  EXPECT_EQ(replaceText("{&i&t.f&v}", "&I&", "", 1, -1, true), "{t.f&v}");  // ASCII letters fold
   EXPECT_EQ(replaceText("\x81\x41"
                         "A",
-                        "a", "x"),
+                        "a", "x", 1, -1, true),
             "\x81\x41x");  // only letters of their own
 }
 

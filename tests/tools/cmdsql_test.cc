@@ -508,11 +508,13 @@ class ReplTest : public CmdsqlTest {
     ASSERT_TRUE(terminal_->readUntil("cmdsql> ")) << terminal_->output();
   }
 
-  // Types a line and waits for `answer` in what follows.
+  // Types a line and waits for `answer` in what follows, then for the next prompt: text typed
+  // ahead of the prompt may be dropped when libedit sets up the terminal.
   bool line(const std::string& text, const std::string& answer) {
     const std::size_t from = terminal_->mark();
     terminal_->type(text + "\r");
-    return terminal_->readUntil(answer, from);
+    if (!terminal_->readUntil(answer, from)) return false;
+    return terminal_->readUntil("> ", terminal_->output().find(answer, from) + answer.size());
   }
 
   // The statements the server is running that begin with `sql`.
@@ -535,7 +537,7 @@ TEST_F(ReplTest, CtrlCCancelsTheRunningStatementAndTheSessionGoesOn) {
   std::size_t from = terminal_->mark();
   terminal_->type("\x03");
   ASSERT_TRUE(terminal_->readUntil("cmdsql> ", from)) << terminal_->output();
-  ASSERT_TRUE(line("read kept", "kept\r\n")) << terminal_->output();
+  ASSERT_TRUE(line("read {&R&select concat('ke', 'pt')}", "kept\r\n")) << terminal_->output();
   EXPECT_EQ(terminal_->output().find("dropped\r\n"), std::string::npos) << terminal_->output();
 
   // Ctrl-C while a statement runs cancels it on the server.
@@ -591,14 +593,14 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   EXPECT_TRUE(line("help photo", "photo CMD -o FILE")) << terminal_->output();
   EXPECT_TRUE(line("call --help", "call CMD ")) << terminal_->output();
   // A command over two lines, with the continuation prompt.
-  EXPECT_TRUE(line("read {&R&select", "    -> ")) << terminal_->output();
+  EXPECT_TRUE(line("read {&R&select", "select\r\n")) << terminal_->output();
   EXPECT_TRUE(line("'two lines'}", "two lines\r\n")) << terminal_->output();
   // The trace, switched on and off.
-  EXPECT_TRUE(line("trace on", "cmdsql> "));
+  EXPECT_TRUE(line("trace on", "trace on\r\n"));
   EXPECT_TRUE(line("read traced", "[cmdsql] result")) << terminal_->output();
-  EXPECT_TRUE(line("trace off", "cmdsql> "));
+  EXPECT_TRUE(line("trace off", "trace off\r\n"));
   const std::size_t quiet = terminal_->mark();
-  EXPECT_TRUE(line("read untraced", "untraced\r\n"));
+  EXPECT_TRUE(line("read {&R&select concat('un', 'traced')}", "untraced\r\n"));
   EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
   terminal_->type("\x04");  // Ctrl-D
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();

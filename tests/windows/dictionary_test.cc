@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "db/access_header.h"
-#include "db/dictionary.h"
-#include "db/dictionary_settings.h"
+#include "dictionary/access_header.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/settings.h"
 #include "rewrite/school.h"
 #include "support/gbk.h"
 #include "support/library.h"

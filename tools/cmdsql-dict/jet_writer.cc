@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "db/posix/charset.h"
 
@@ -25,18 +26,28 @@ struct Format {
 constexpr Format kJet3Format{db::kJet3, 2048, 8, 12, 43, 18, 128};
 constexpr Format kJet4Format{db::kJet4, 4096, 12, 16, 63, 25, 64};
 
-constexpr uint8_t kInteger = 0x03, kLongInteger = 0x04, kTextType = 0x0a, kLongBinary = 0x0b;
+constexpr uint8_t kInteger = 0x03, kLongInteger = 0x04, kTextType = 0x0a, kLongBinary = 0x0b,
+                  kMemoType = 0x0c;
 constexpr uint32_t kTablesContainer = 0x0f000001;  // parent of every table in the catalog
 constexpr uint32_t kSystemObject = 0x80000002;
 constexpr uint16_t kGeneralSortOrder = 0x0409;
 constexpr uint16_t kSimplifiedChinese = 936;
-constexpr uint32_t kCatalogPage = 2;
 constexpr uint32_t kUsageMapPage = 1;
+constexpr uint32_t kCatalogPage = 2;
+constexpr uint32_t kLongValueOwner = 0x4c41564c;  // "LVAL" where data pages name their owner
+// Flags of a row's entry in the table of row offsets.
+constexpr uint16_t kMovedRow = 0x4000;        // the row holds a pointer to where it went
+constexpr uint16_t kMovedRowTarget = 0x8000;  // a row that a moved row points to
+// Flags in the length of a Memo field; without either the value is a chain of rows.
+constexpr uint32_t kMemoInline = 0x80000000;
+constexpr uint32_t kMemoOneRow = 0x40000000;
+constexpr std::size_t kInlineMemoBytes = 64;
+constexpr std::size_t kMemoFieldBytes = 12;  // length and flags, pointer, 4 unused bytes
 
 struct Column {
   std::string name;
   uint8_t type;
-  uint16_t size;  // bytes; 0 for long binary
+  uint16_t size;  // bytes; 0 for long values
   bool fixed;
 };
 
@@ -58,6 +69,85 @@ std::string number(uint32_t value, int size) {
   return bytes;
 }
 
+// A page/row pointer: the row number in the low byte, the page above it.
+uint32_t pointer(std::size_t page, std::size_t row) {
+  return static_cast<uint32_t>(page << 8 | row);
+}
+
+// Rows laid out on pages of one owner, from the end of each page towards its start, behind the
+// row count and the table of row offsets.  A row goes on the last page while it fits.
+class PageFiller {
+ public:
+  struct Place {
+    std::size_t page;  // index among the filler's pages
+    std::size_t row;
+    std::size_t at;  // where the row's bytes start on its page
+  };
+
+  PageFiller(const Format& format, uint32_t owner) : format_(format), owner_(owner) {}
+
+  Place add(const std::string& row, uint16_t flags = 0) {
+    if (pages_.empty() || top_ < row.size() + rowTable(count_ + 1)) {
+      std::string page(format_.pageSize, '\0');
+      page[0] = 0x01;
+      page[1] = 0x01;
+      put(page, 4, owner_, 4);
+      pages_.push_back(page);
+      count_ = 0;
+      top_ = format_.pageSize;
+    }
+    std::string& page = pages_.back();
+    top_ -= row.size();
+    page.replace(top_, row.size(), row);
+    put(page, rowTable(count_), static_cast<uint32_t>(top_ | flags), 2);
+    ++count_;
+    put(page, format_.rowCountOffset, static_cast<uint32_t>(count_), 2);
+    put(page, 2, static_cast<uint32_t>(top_ - rowTable(count_)), 2);
+    return {pages_.size() - 1, count_ - 1, top_};
+  }
+
+  // Overwrites 4 bytes of a row already placed.
+  void patch(const Place& place, std::size_t offset, uint32_t value) {
+    put(pages_[place.page], place.at + offset, value, 4);
+  }
+
+  // The longest row an empty page holds.
+  std::size_t longestRow() const { return format_.pageSize - rowTable(1); }
+
+  const std::vector<std::string>& pages() const { return pages_; }
+
+ private:
+  std::size_t rowTable(std::size_t rows) const { return format_.rowCountOffset + 2 + 2 * rows; }
+
+  const Format& format_;
+  uint32_t owner_;
+  std::vector<std::string> pages_;
+  std::size_t count_ = 0, top_ = 0;
+};
+
+// The data pages of a table that start at page `first`: the rows in order, except that each row
+// in `moved` leaves a pointer in its slot and lies on a page after all the others.
+std::vector<std::string> tablePages(const Format& format, uint32_t owner, std::size_t first,
+                                    const std::vector<std::string>& rows,
+                                    const std::set<std::size_t>& moved) {
+  PageFiller slots(format, owner), targets(format, owner);
+  std::vector<std::pair<PageFiller::Place, std::size_t>> pointers;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (moved.contains(i)) {
+      pointers.emplace_back(slots.add(std::string(4, '\0'), kMovedRow), i);
+    } else {
+      slots.add(rows[i]);
+    }
+  }
+  for (const auto& [slot, i] : pointers) {
+    const PageFiller::Place target = targets.add(rows[i], kMovedRowTarget);
+    slots.patch(slot, 0, pointer(first + slots.pages().size() + target.page, target.row));
+  }
+  std::vector<std::string> pages = slots.pages();
+  pages.insert(pages.end(), targets.pages().begin(), targets.pages().end());
+  return pages;
+}
+
 class Writer {
  public:
   Writer(const Format& format, std::string& error) : format_(format), error_(error) {}
@@ -72,16 +162,18 @@ class Writer {
     }
     const std::size_t characters = format_.wide() ? stored->size() / 2 : stored->size();
     if (characters > limit) {
-      error_ = "text longer than " + std::to_string(limit) + " characters: " + utf8;
+      error_ = "text longer than " + std::to_string(limit) + " characters: " + utf8.substr(0, 40) +
+               (utf8.size() > 40 ? "..." : "");
       return std::nullopt;
     }
     return stored;
   }
 
-  // A text field: UTF-16LE, compressed to one byte per character (after FF FE) when every
-  // character has a zero high byte and a non-zero low byte and that is shorter.
-  std::optional<std::string> textField(const std::string& utf8) {
-    auto stored = storedText(utf8, 255);
+  // The stored form of a Text or Memo value: UTF-16LE, compressed to one byte per character
+  // (after FF FE) when every character has a zero high byte and a non-zero low byte and that is
+  // shorter.
+  std::optional<std::string> textValue(const std::string& utf8, std::size_t limit) {
+    auto stored = storedText(utf8, limit);
     if (!stored || !format_.wide()) return stored;
     std::string compressed = "\xff\xfe";
     for (std::size_t i = 0; i < stored->size(); i += 2) {
@@ -92,31 +184,67 @@ class Writer {
     return stored;
   }
 
-  std::optional<std::string> definitionPage(bool system, const std::vector<Column>& columns,
-                                            std::size_t rowCount, uint32_t usedMap,
-                                            uint32_t freeMap) {
-    std::string page(format_.pageSize, '\0');
-    page[0] = 0x02;
-    page[1] = 0x01;
-    if (!format_.wide()) page.replace(2, 2, "VC");
+  std::optional<std::string> textField(const std::string& utf8) { return textValue(utf8, 255); }
+
+  // A Memo field: the value in the row, or a pointer to the one row of long values that holds
+  // it, or to the first of a chain of rows that each start with a pointer to the next.  Long
+  // values go on `longValues`, whose pages are numbered from `firstPage`.
+  std::optional<std::string> memoField(const std::string& utf8, PageFiller& longValues,
+                                       std::size_t firstPage) {
+    const auto stored = textValue(utf8, 65535);
+    if (!stored) return std::nullopt;
+    std::string field(kMemoFieldBytes, '\0');
+    const auto length = static_cast<uint32_t>(stored->size());
+    if (stored->size() <= kInlineMemoBytes) {
+      put(field, 0, length | kMemoInline, 4);
+      return field + *stored;
+    }
+    auto where = [&](const PageFiller::Place& place) {
+      return pointer(firstPage + place.page, place.row);
+    };
+    if (stored->size() <= longValues.longestRow()) {
+      put(field, 0, length | kMemoOneRow, 4);
+      put(field, 4, where(longValues.add(*stored)), 4);
+      return field;
+    }
+    const std::size_t piece = longValues.longestRow() - 4;
+    std::vector<PageFiller::Place> chain;
+    for (std::size_t at = 0; at < stored->size(); at += piece) {
+      chain.push_back(longValues.add(std::string(4, '\0') + stored->substr(at, piece)));
+    }
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+      longValues.patch(chain[i], 0, where(chain[i + 1]));
+    }
+    put(field, 0, length, 4);
+    put(field, 4, where(chain.front()), 4);
+    return field;
+  }
+
+  // The pages of a table definition, numbered from `firstPage`.  A definition longer than a
+  // page fills the first page and goes on from byte 8 of the next, each page naming the next.
+  std::optional<std::vector<std::string>> definitionPages(bool system,
+                                                          const std::vector<Column>& columns,
+                                                          std::size_t rowCount, uint32_t usedMap,
+                                                          uint32_t freeMap, std::size_t firstPage) {
+    std::string definition(format_.columnsStart, '\0');
     const std::size_t f = format_.definitionFields;
     const std::size_t tail = format_.wide() ? f + 24 : f + 8;  // table type and what follows
-    put(page, f, static_cast<uint32_t>(rowCount), 4);
-    page[tail] = system ? 0x53 : 0x4e;
+    put(definition, f, static_cast<uint32_t>(rowCount), 4);
+    definition[tail] = system ? 0x53 : 0x4e;
     uint16_t variable = 0;
     for (const Column& column : columns) variable += column.fixed ? 0 : 1;
-    put(page, tail + 1, static_cast<uint32_t>(columns.size()), 2);
-    put(page, tail + 3, variable, 2);
-    put(page, tail + 5, static_cast<uint32_t>(columns.size()), 2);
-    put(page, tail + 15, usedMap, 4);
-    put(page, tail + 19, freeMap, 4);
+    put(definition, tail + 1, static_cast<uint32_t>(columns.size()), 2);
+    put(definition, tail + 3, variable, 2);
+    put(definition, tail + 5, static_cast<uint32_t>(columns.size()), 2);
+    put(definition, tail + 15, usedMap, 4);
+    put(definition, tail + 19, freeMap, 4);
 
     std::string entries, names;
     uint16_t fixedOffset = 0, variableIndex = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& column = columns[i];
       std::string entry(format_.columnEntrySize, '\0');
-      const bool text = column.type == kTextType;
+      const bool text = column.type == kTextType || column.type == kMemoType;
       entry[0] = static_cast<char>(column.type);
       const std::size_t n = format_.wide() ? 5 : 1;  // column number, variable index, number
       put(entry, n, static_cast<uint32_t>(i), 2);
@@ -141,16 +269,28 @@ class Writer {
       append(names, static_cast<uint32_t>(stored->size()), format_.wide() ? 2 : 1);
       names += *stored;
     }
-    std::string definition = entries + names + number(0xffff, 2);
-    if (format_.columnsStart + definition.size() > format_.pageSize) {
-      error_ = "table definition does not fit a page";
-      return std::nullopt;
+    definition += entries + names + number(0xffff, 2);
+    put(definition, 8, static_cast<uint32_t>(definition.size() - 8), 4);
+
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at < definition.size();) {
+      const std::size_t head = pages.empty() ? 0 : 8;
+      std::string page(format_.pageSize, '\0');
+      const std::size_t take = std::min(definition.size() - at, format_.pageSize - head);
+      page.replace(head, take, definition, at, take);
+      page[0] = 0x02;
+      page[1] = 0x01;
+      if (format_.wide()) {
+        put(page, 2, static_cast<uint32_t>(format_.pageSize - head - take), 2);
+      } else {
+        page.replace(2, 2, "VC");
+      }
+      at += take;
+      if (at < definition.size())
+        put(page, 4, static_cast<uint32_t>(firstPage + pages.size() + 1), 4);
+      pages.push_back(page);
     }
-    page.replace(format_.columnsStart, definition.size(), definition);
-    const std::size_t used = format_.columnsStart + definition.size();
-    put(page, 8, static_cast<uint32_t>(used - 8), 4);
-    if (format_.wide()) put(page, 2, static_cast<uint32_t>(format_.pageSize - used - 8), 2);
-    return page;
+    return pages;
   }
 
   // A row: column count, fixed columns, variable columns, their offsets backwards (the end of
@@ -188,39 +328,6 @@ class Writer {
     return bytes;
   }
 
-  // Data pages of one table, rows stored from the end of the page towards its start.
-  std::vector<std::string> dataPages(const std::vector<std::string>& rows, uint32_t owner) {
-    std::vector<std::string> pages;
-    std::size_t count = 0, top = 0;
-    auto finish = [&] {
-      if (pages.empty()) return;
-      put(pages.back(), format_.rowCountOffset, static_cast<uint32_t>(count), 2);
-      put(pages.back(), 2, static_cast<uint32_t>(top - rowTable(count)), 2);
-    };
-    for (const std::string& row : rows) {
-      if (pages.empty() || top < row.size() + rowTable(count + 1)) {
-        finish();
-        pages.push_back(emptyDataPage(owner));
-        count = 0;
-        top = format_.pageSize;
-      }
-      top -= row.size();
-      pages.back().replace(top, row.size(), row);
-      put(pages.back(), rowTable(count), static_cast<uint32_t>(top), 2);
-      ++count;
-    }
-    finish();
-    return pages;
-  }
-
-  std::string emptyDataPage(uint32_t owner) const {
-    std::string page(format_.pageSize, '\0');
-    page[0] = 0x01;
-    page[1] = 0x01;
-    put(page, 4, owner, 4);
-    return page;
-  }
-
   // A page usage map stored in a row: type 0, first page 0, one bit per page.
   std::string usageMap(const std::vector<uint32_t>& pagesUsed, uint32_t pageCount) const {
     std::string map(std::max<std::size_t>(format_.usageMapSize, 5 + (pageCount + 7) / 8), '\0');
@@ -230,8 +337,6 @@ class Writer {
   }
 
  private:
-  std::size_t rowTable(std::size_t rows) const { return format_.rowCountOffset + 2 + 2 * rows; }
-
   const Format& format_;
   std::string& error_;
 };
@@ -240,80 +345,114 @@ double now() {
   return static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;
 }
 
-std::vector<uint32_t> pageRange(uint32_t first, std::size_t count) {
+std::vector<uint32_t> pageRange(std::size_t first, std::size_t count) {
   std::vector<uint32_t> pages;
-  for (std::size_t i = 0; i < count; ++i) pages.push_back(first + static_cast<uint32_t>(i));
+  for (std::size_t i = 0; i < count; ++i) pages.push_back(static_cast<uint32_t>(first + i));
   return pages;
+}
+
+std::string joined(const std::vector<std::string>& pages) {
+  std::string bytes;
+  for (const std::string& page : pages) bytes += page;
+  return bytes;
 }
 
 }  // namespace
 
 bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error) {
+                         const WriteOptions& options, std::string& file, std::string& error,
+                         std::size_t* failedRecord) {
   const Format& format = options.version == db::kJet3 ? kJet3Format : kJet4Format;
   Writer writer(format, error);
 
-  const std::vector<Column> catalogColumns = {
-      {"Id", kLongInteger, 4, true},
-      {"ParentId", kLongInteger, 4, true},
-      {"Name", kTextType, static_cast<uint16_t>(format.wide() ? 510 : 255), false},
-      {"Type", kInteger, 2, true},
-      {"Flags", kLongInteger, 4, true},
-      {"LvProp", kLongBinary, 0, false}};
   const uint16_t textSize = format.wide() ? 510 : 255;
-  const std::vector<Column> tableColumns = {{"中文名称", kTextType, textSize, false},
-                                            {"英文名称", kTextType, textSize, false}};
+  const std::vector<Column> catalogColumns = {
+      {"Id", kLongInteger, 4, true},        {"ParentId", kLongInteger, 4, true},
+      {"Name", kTextType, textSize, false}, {"Type", kInteger, 2, true},
+      {"Flags", kLongInteger, 4, true},     {"LvProp", kLongBinary, 0, false}};
+  auto column = [&](const char* name, ColumnKind kind) {
+    return kind == ColumnKind::kMemo ? Column{name, kMemoType, 0, false}
+                                     : Column{name, kTextType, textSize, false};
+  };
+  std::vector<Column> tableColumns = {column("中文名称", options.keyKind),
+                                      column("英文名称", options.valueKind)};
+  for (std::size_t i = 1; i <= options.extraColumns; ++i) {
+    tableColumns.push_back({"备注" + std::to_string(i), kTextType, textSize, false});
+  }
   const std::string tableName = "命令表";
 
+  // Pages: 0 header, 1 usage maps, 2 catalog definition, then the catalog's data, the table's
+  // definition, the long values of its rows and its data pages.
+  const std::size_t catalogData = kCatalogPage + 1;
+  auto catalogPages = [&](std::size_t tablePage) -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> rows;
+    for (const auto& [page, name, flags] :
+         {std::tuple{std::size_t{kCatalogPage}, std::string("MSysObjects"), kSystemObject},
+          std::tuple{tablePage, tableName, uint32_t{0}}}) {
+      const auto storedName = writer.textField(name);
+      if (!storedName) return std::nullopt;
+      const auto row = writer.rowBytes(
+          catalogColumns, {number(static_cast<uint32_t>(page), 4), number(kTablesContainer, 4),
+                           *storedName, number(1, 2), number(flags, 4), std::nullopt});
+      if (!row) return std::nullopt;
+      rows.push_back(*row);
+    }
+    std::set<std::size_t> moved;
+    if (options.moveCatalogEntry) moved.insert(1);
+    return tablePages(format, kCatalogPage, catalogData, rows, moved);
+  };
+  const auto catalogSize = catalogPages(0);
+  if (!catalogSize) return false;
+  const std::size_t tablePage = catalogData + catalogSize->size();
+  const auto catalog = catalogPages(tablePage);
+
+  auto mapRow = [](uint32_t row) { return (kUsageMapPage << 8) | row; };
+  const auto catalogDefinition =
+      writer.definitionPages(true, catalogColumns, 2, mapRow(1), mapRow(2), kCatalogPage);
+  const auto tableDefinition =
+      writer.definitionPages(false, tableColumns, records.size(), mapRow(3), mapRow(4), tablePage);
+  if (!catalog || !catalogDefinition || !tableDefinition) return false;
+  if (catalogDefinition->size() != 1) {
+    error = "the catalog definition does not fit a page";
+    return false;
+  }
+
+  const std::size_t longValuePage = tablePage + tableDefinition->size();
+  PageFiller longValues(format, kLongValueOwner);
+  auto field = [&](const std::string& utf8, ColumnKind kind) {
+    return kind == ColumnKind::kMemo ? writer.memoField(utf8, longValues, longValuePage)
+                                     : writer.textField(utf8);
+  };
   std::vector<std::string> rows;
   for (const db::DictionaryRecord& record : records) {
-    const auto key = writer.textField(record.chineseName);
-    if (!key) return false;
-    const auto value = writer.textField(record.englishName);
-    if (!value) return false;
-    const auto row = writer.rowBytes(tableColumns, {*key, *value});
-    if (!row) return false;
-    rows.push_back(*row);
+    Row row(tableColumns.size());
+    row[0] = field(record.chineseName, options.keyKind);
+    if (row[0]) row[1] = field(record.englishName, options.valueKind);
+    const auto bytes = row[1] ? writer.rowBytes(tableColumns, row) : std::nullopt;
+    if (!bytes) {
+      if (failedRecord != nullptr) *failedRecord = rows.size();
+      return false;
+    }
+    rows.push_back(*bytes);
   }
+  const std::size_t dataPage = longValuePage + longValues.pages().size();
+  const std::vector<std::string> tableData =
+      tablePages(format, static_cast<uint32_t>(tablePage), dataPage, rows, options.movedRecords);
+  const auto pageCount = static_cast<uint32_t>(dataPage + tableData.size());
 
-  // Pages: 0 header, 1 usage maps, 2 catalog definition, 3 catalog data, then the table's
-  // definition and data.
-  const uint32_t tablePage = kCatalogPage + 2;
-  std::vector<std::string> tableData = writer.dataPages(rows, tablePage);
-  const auto pageCount = static_cast<uint32_t>(tablePage + 1 + tableData.size());
-
-  std::vector<std::string> catalogRows;
-  for (const auto& [page, name, flags] :
-       {std::tuple{kCatalogPage, std::string("MSysObjects"), kSystemObject},
-        std::tuple{tablePage, tableName, uint32_t{0}}}) {
-    const auto storedName = writer.textField(name);
-    if (!storedName) return false;
-    const auto row =
-        writer.rowBytes(catalogColumns, {number(page, 4), number(kTablesContainer, 4), *storedName,
-                                         number(1, 2), number(flags, 4), std::nullopt});
-    if (!row) return false;
-    catalogRows.push_back(*row);
+  const auto catalogUsed = pageRange(catalogData, catalog->size());
+  const auto tableUsed = pageRange(dataPage, tableData.size());
+  PageFiller mapPage(format, 0);
+  for (const std::string& map :
+       {writer.usageMap(pageRange(0, pageCount), pageCount),
+        writer.usageMap(catalogUsed, pageCount), writer.usageMap(catalogUsed, pageCount),
+        writer.usageMap(tableUsed, pageCount), writer.usageMap(tableUsed, pageCount)}) {
+    mapPage.add(map);
   }
-  std::vector<std::string> catalogData = writer.dataPages(catalogRows, kCatalogPage);
-
-  const auto catalogUsed = pageRange(kCatalogPage + 1, catalogData.size());
-  const auto tableUsed = pageRange(tablePage + 1, tableData.size());
-  std::vector<std::string> maps = {
-      writer.usageMap(pageRange(0, pageCount), pageCount), writer.usageMap(catalogUsed, pageCount),
-      writer.usageMap(catalogUsed, pageCount), writer.usageMap(tableUsed, pageCount),
-      writer.usageMap(tableUsed, pageCount)};
-  std::vector<std::string> mapPage = writer.dataPages(maps, 0);
-  if (mapPage.size() != 1) {
+  if (mapPage.pages().size() != 1) {
     error = "too many pages for one page of usage maps";
     return false;
   }
-  auto mapRow = [](uint32_t row) { return (kUsageMapPage << 8) | row; };
-
-  const auto catalogDefinition =
-      writer.definitionPage(true, catalogColumns, catalogRows.size(), mapRow(1), mapRow(2));
-  const auto tableDefinition =
-      writer.definitionPage(false, tableColumns, rows.size(), mapRow(3), mapRow(4));
-  if (!catalogDefinition || !tableDefinition) return false;
 
   std::string header(format.pageSize, '\0');
   header[1] = 0x01;
@@ -336,10 +475,8 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
     return false;
   }
 
-  file = header + mapPage.front() + *catalogDefinition;
-  for (const std::string& page : catalogData) file += page;
-  file += *tableDefinition;
-  for (const std::string& page : tableData) file += page;
+  file = header + mapPage.pages().front() + joined(*catalogDefinition) + joined(*catalog) +
+         joined(*tableDefinition) + joined(longValues.pages()) + joined(tableData);
   return true;
 }
 

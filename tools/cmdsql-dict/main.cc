@@ -1,29 +1,66 @@
-// cmdsql-dict: builds, prints and checks command dictionary files.
+// cmdsql-dict: builds, prints and checks command dictionary files, and shows what any Access
+// file holds.  `cmdsql-dict --help` says how.
 //
-//   cmdsql-dict build IN.tsv OUT.mdb [--password P | --no-password] [--jet3]
-//   cmdsql-dict dump FILE [--password P]
-//   cmdsql-dict check FILE [--password P]
-//
-// IN.tsv holds UTF-8 lines "中文名称<TAB>英文名称"; empty lines are skipped.  Without --password
-// the dictionary password setting (CMDSQL_DICTIONARY_PASSWORD, default as the library uses it)
-// protects the file that build writes and opens the files that dump and check read.  A password
-// given on the command line can be seen by other users of the machine; the setting cannot.
-// check also reads a .tsv file.  The password never appears in any output.
-#include <cstdio>
-#include <fstream>
+// Choices:
+// - Every message goes to standard error after "cmdsql-dict: ", with "FILE:LINE: " where a line
+//   of a file is concerned; findings of check go to standard output in the "FILE:LINE: " form
+//   (they are its answer), and so do the entries of dump and what build wrote.
+// - For a dictionary file, the line of a finding is the row, counted as dump prints the rows.
+// - Exit status: 0 done (check: no findings), 1 failure or findings, 2 wrong usage.
+// - A password given on the command line can be seen by other users of the machine; the setting
+//   cannot.  The password never appears in any output.
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "boundary/library_state.h"
-#include "db/dictionary_settings.h"
 #include "db/posix/charset.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/command_table.h"
+#include "dictionary/settings.h"
+#include "entries.h"
 #include "jet_writer.h"
 
 namespace {
 
-using cmdsql::db::DictionaryRecord;
+using cmdsql::dict::Entry;
+
+constexpr const char* kHelp =
+    "usage: cmdsql-dict COMMAND FILE... [OPTION...]\n"
+    "Builds, prints and checks command dictionaries: Access files whose table 命令表 maps each\n"
+    "中文名称 (a Chinese function name followed by \"()\") to its 英文名称 (the SQL function).\n"
+    "\n"
+    "Commands:\n"
+    "  build IN.tsv OUT.mdb   write a dictionary from the UTF-8 lines \"中文名称<TAB>英文名称\"\n"
+    "                         of IN.tsv (a Jet 4 file, protected with the dictionary password)\n"
+    "  dump FILE              print the entries of a dictionary as such lines\n"
+    "  check FILE             report entries that translation cannot use; FILE is a dictionary\n"
+    "                         or a .tsv file; exits 1 when it finds any\n"
+    "  --help                 print this text\n"
+    "\n"
+    "Options:\n"
+    "  --password P, --password=P\n"
+    "                         the dictionary password: build protects the file with it, the\n"
+    "                         other commands open the file with it\n"
+    "  --no-password          build: write a file without a password\n"
+    "  --jet3                 build: write an Access 97 (Jet 3) file\n"
+    "\n"
+    "Settings:\n"
+    "  CMDSQL_DICTIONARY_PASSWORD\n"
+    "                         the dictionary password when --password is not given; when it is\n"
+    "                         unset, the password of the dictionaries in use.  Unlike an option,\n"
+    "                         a setting is not seen by other users of the machine.\n";
+
+void complain(const std::string& message) {
+  std::cerr << "cmdsql-dict: " << message << '\n';
+}
+
+int usageError(const std::string& message) {
+  complain(message);
+  std::cerr << "Try 'cmdsql-dict --help'.\n";
+  return 2;
+}
 
 struct Arguments {
   std::string command;
@@ -33,35 +70,66 @@ struct Arguments {
   bool jet3 = false;
 };
 
-int usage() {
-  std::cerr << "usage: cmdsql-dict build IN.tsv OUT.mdb [--password P | --no-password] [--jet3]\n"
-               "       cmdsql-dict dump FILE [--password P]\n"
-               "       cmdsql-dict check FILE [--password P]\n";
-  return 2;
+std::size_t filesOf(const std::string& command) {
+  if (command == "build") return 2;
+  if (command == "dump" || command == "check") return 1;
+  return 0;
 }
 
-std::optional<Arguments> parseArguments(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
-  Arguments arguments{argv[1], {}, std::nullopt, false, false};
-  for (int i = 2; i < argc; ++i) {
+// The arguments, or the exit status when they are wrong or ask for help.
+std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
+  Arguments arguments;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--password" && i + 1 < argc) {
-      arguments.password = argv[++i];
-    } else if (argument == "--no-password" && arguments.command == "build") {
-      arguments.noPassword = true;
-    } else if (argument == "--jet3" && arguments.command == "build") {
-      arguments.jet3 = true;
-    } else if (argument.starts_with("--")) {
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kHelp;
+      status = std::cout.flush() ? 0 : 1;
       return std::nullopt;
-    } else {
-      arguments.files.push_back(argument);
     }
   }
-  const std::size_t files = arguments.command == "build" ? 2 : 1;
-  if (arguments.files.size() != files || (arguments.noPassword && arguments.password)) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--password") {
+      if (i + 1 == argc) {
+        status = usageError("--password needs a value");
+        return std::nullopt;
+      }
+      arguments.password = argv[++i];
+    } else if (argument.starts_with("--password=")) {
+      arguments.password = argument.substr(11);
+    } else if (argument == "--no-password") {
+      arguments.noPassword = true;
+    } else if (argument == "--jet3") {
+      arguments.jet3 = true;
+    } else if (argument.starts_with("-") && argument != "-") {
+      status = usageError("unknown option " + argument);
+      return std::nullopt;
+    } else {
+      words.push_back(argument);
+    }
+  }
+  if (words.empty()) {
+    status = usageError("no command given");
     return std::nullopt;
   }
-  return arguments;
+  arguments.command = words.front();
+  arguments.files.assign(words.begin() + 1, words.end());
+  const std::size_t files = filesOf(arguments.command);
+  if (files == 0) {
+    status = usageError("unknown command " + arguments.command);
+  } else if (arguments.files.size() != files) {
+    status = usageError(arguments.command + " takes " + (files == 1 ? "one file" : "two files") +
+                        ", not " + std::to_string(arguments.files.size()));
+  } else if ((arguments.noPassword || arguments.jet3) && arguments.command != "build") {
+    status = usageError(std::string(arguments.noPassword ? "--no-password" : "--jet3") +
+                        " is an option of build only");
+  } else if (arguments.noPassword && arguments.password) {
+    status = usageError("--password and --no-password exclude each other");
+  } else {
+    return arguments;
+  }
+  return std::nullopt;
 }
 
 std::string passwordOf(const Arguments& arguments) {
@@ -69,80 +137,103 @@ std::string passwordOf(const Arguments& arguments) {
   return arguments.password ? *arguments.password : cmdsql::db::dictionaryPassword();
 }
 
-std::optional<std::vector<DictionaryRecord>> readTsv(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << path << ": cannot be read\n";
-    return std::nullopt;
-  }
-  std::vector<DictionaryRecord> records;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (number == 1 && line.starts_with("\xef\xbb\xbf")) line.erase(0, 3);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) {
-      std::cerr << path << ":" << number << ": expected 中文名称<TAB>英文名称\n";
-      return std::nullopt;
-    }
-    records.push_back({line.substr(0, tab), line.substr(tab + 1)});
-  }
-  return records;
+std::optional<std::string> readInput(const std::string& path) {
+  std::string error;
+  auto bytes = cmdsql::dict::readFile(path, error);
+  if (!bytes) complain(path + ": cannot be read: " + error);
+  return bytes;
 }
 
-std::optional<std::vector<DictionaryRecord>> readMdb(const std::string& path,
-                                                     const std::string& password) {
-  const auto header = cmdsql::db::readDictionaryHeader(path);
-  if (!header) {
-    std::cerr << path << ": not an Access database file\n";
+std::optional<std::vector<Entry>> readTsv(const std::string& path) {
+  const auto text = readInput(path);
+  if (!text) return std::nullopt;
+  std::vector<std::string> problems;
+  auto entries = cmdsql::dict::parseTsv(*text, problems);
+  for (const std::string& problem : problems) complain(path + ":" + problem);
+  return entries;
+}
+
+// The command table through the library's own reader, with the dictionary settings.
+std::optional<std::vector<Entry>> readDictionary(const std::string& path,
+                                                 const std::string& password) {
+  auto bytes = readInput(path);
+  if (!bytes) return std::nullopt;
+  std::string error;
+  const auto file = cmdsql::db::AccessFile::fromBytes(std::move(*bytes), &error);
+  if (!file) {
+    complain(path + ": " + error);
     return std::nullopt;
   }
-  if (!cmdsql::db::dictionaryPasswordOpens(*header, password)) {
-    std::cerr << path << ": the password does not open this file\n";
+  const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
+  if (!file->passwordOpens(password, options)) {
+    complain(path + ": the password does not open this file");
     return std::nullopt;
   }
-  auto records = cmdsql::db::readDictionaryRecords(path, *header);
-  if (!records) std::cerr << path << ": no table 命令表 with columns 中文名称 and 英文名称\n";
-  return records;
+  const auto records = cmdsql::db::readCommandTable(*file, options, &error);
+  if (!records) {
+    complain(path + ": " + error);
+    return std::nullopt;
+  }
+  std::vector<Entry> entries;
+  for (const auto& record : *records) {
+    entries.push_back(
+        {record.chineseName, record.englishName, static_cast<int>(entries.size()) + 1});
+  }
+  return entries;
+}
+
+// The texts of the entry that GBK cannot hold, one finding each ("中文名称 holds ...").
+std::vector<std::string> textsWithoutGbk(const Entry& entry) {
+  std::vector<std::string> findings;
+  for (const auto& [column, text] :
+       {std::pair{"中文名称", &entry.key}, {"英文名称", &entry.value}}) {
+    if (const auto character = cmdsql::dict::characterWithoutGbk(*text)) {
+      findings.push_back(std::string(column) + " holds a character GBK cannot hold: " + *character);
+    }
+  }
+  return findings;
 }
 
 int build(const Arguments& arguments) {
-  const auto records = readTsv(arguments.files[0]);
-  if (!records) return 1;
+  const std::string& in = arguments.files[0];
+  const std::string& out = arguments.files[1];
+  const auto entries = readTsv(in);
+  if (!entries) return 1;
+  std::vector<cmdsql::db::DictionaryRecord> records;
+  bool refused = false;
+  for (const Entry& entry : *entries) {
+    for (const std::string& finding : textsWithoutGbk(entry)) {
+      complain(in + ":" + std::to_string(entry.line) + ": " + finding);
+      refused = true;
+    }
+    records.push_back({entry.key, entry.value});
+  }
+  if (refused) return 1;
   cmdsql::dict::WriteOptions options;
   options.version = arguments.jet3 ? cmdsql::db::kJet3 : cmdsql::db::kJet4;
   options.password = passwordOf(arguments);
   std::string file, error;
-  if (!cmdsql::dict::buildDictionaryFile(*records, options, file, error)) {
-    std::cerr << arguments.files[0] << ": " << error << "\n";
+  std::size_t failed = records.size();
+  if (!cmdsql::dict::buildDictionaryFile(records, options, file, error, &failed)) {
+    const std::string line =
+        failed < entries->size() ? ":" + std::to_string((*entries)[failed].line) : "";
+    complain(in + line + ": " + error);
     return 1;
   }
-  // Written beside the target and renamed over it, so a reader never sees half a file.
-  const std::string& out = arguments.files[1];
-  const std::string temporary = out + ".part";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream.write(file.data(), static_cast<std::streamsize>(file.size()));
-    if (!stream.flush()) {
-      std::cerr << temporary << ": cannot be written\n";
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), out.c_str()) != 0) {
-    std::cerr << out << ": cannot be written\n";
-    std::remove(temporary.c_str());
+  if (!cmdsql::dict::writeFileAtomically(out, file, error)) {
+    complain(out + ": cannot be written: " + error);
     return 1;
   }
-  return 0;
+  std::cout << out << ": " << records.size() << (records.size() == 1 ? " entry, " : " entries, ")
+            << (arguments.jet3 ? "Jet 3" : "Jet 4") << ", "
+            << (options.password.empty() ? "no password" : "password-protected") << '\n';
+  return std::cout.flush() ? 0 : 1;
 }
 
 int dump(const Arguments& arguments) {
-  const auto records = readMdb(arguments.files[0], passwordOf(arguments));
-  if (!records) return 1;
-  for (const DictionaryRecord& record : *records) {
-    std::cout << record.chineseName << '\t' << record.englishName << '\n';
-  }
+  const auto entries = readDictionary(arguments.files[0], passwordOf(arguments));
+  if (!entries) return 1;
+  for (const Entry& entry : *entries) std::cout << entry.key << '\t' << entry.value << '\n';
   return std::cout.flush() ? 0 : 1;
 }
 
@@ -157,36 +248,47 @@ std::vector<std::string> prefixes() {
 
 int check(const Arguments& arguments) {
   const std::string& path = arguments.files[0];
-  const auto records =
-      path.ends_with(".tsv") ? readTsv(path) : readMdb(path, passwordOf(arguments));
-  if (!records) return 1;
+  const bool tsv = path.ends_with(".tsv");
+  const auto entries = tsv ? readTsv(path) : readDictionary(path, passwordOf(arguments));
+  if (!entries) return 1;
+  const std::string lines = tsv ? "line " : "row ";
   const std::vector<std::string> known = prefixes();
-  std::map<std::string, int> seen;
+  std::map<std::string, const Entry*> seen;
   int findings = 0;
-  auto report = [&](const std::string& key, const char* what) {
-    std::cout << key << ": " << what << '\n';
-    ++findings;
-  };
-  for (const DictionaryRecord& record : *records) {
-    const std::string& key = record.chineseName;
-    if (!key.ends_with("()")) report(key, "key does not end in \"()\"");
-    if (record.englishName.find('(') == std::string::npos) report(key, "value has no \"(\"");
-    if (++seen[key] == 2) report(key, "duplicate key");
+  for (const Entry& entry : *entries) {
+    const std::string& key = entry.key;
+    auto report = [&](const std::string& what) {
+      std::cout << path << ':' << entry.line << ": " << key << ": " << what << '\n';
+      ++findings;
+    };
+    if (!key.ends_with("()")) report("key does not end in \"()\"");
+    if (entry.value.find('(') == std::string::npos) report("value has no \"(\"");
+    const auto [first, fresh] = seen.emplace(key, &entry);
+    if (!fresh) {
+      report("duplicate key: " + lines + std::to_string(first->second->line) + " has \"" +
+             first->second->value + "\" (used), " + lines + std::to_string(entry.line) + " has \"" +
+             entry.value + "\"");
+    }
     bool prefixed = false;
     for (const std::string& prefix : known) prefixed = prefixed || key.starts_with(prefix);
-    if (!prefixed) report(key, "unknown category prefix");
+    if (!prefixed) report("unknown category prefix");
+    for (const std::string& finding : textsWithoutGbk(entry)) {
+      report(finding + "; the entry cannot be used");
+    }
   }
-  std::cout << records->size() << " entries, " << findings << " findings\n";
+  std::cout << entries->size() << " entries, " << findings
+            << (findings == 1 ? " finding\n" : " findings\n");
+  if (!std::cout.flush()) return 1;
   return findings == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto arguments = parseArguments(argc, argv);
-  if (!arguments) return usage();
+  int status = 0;
+  const auto arguments = parseArguments(argc, argv, status);
+  if (!arguments) return status;
   if (arguments->command == "build") return build(*arguments);
   if (arguments->command == "dump") return dump(*arguments);
-  if (arguments->command == "check") return check(*arguments);
-  return usage();
+  return check(*arguments);
 }

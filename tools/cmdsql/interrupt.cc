@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -12,16 +15,33 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 std::atomic<bool> running{false};
-int wakeUp[2] = {-1, -1};  // the handler writes 'c' for a cancel, uninstall 'q' to stop
+std::atomic<bool> typing{false};
+std::atomic<bool> typingInterrupted{false};  // not yet seen by libedit
+pthread_t mainThread;
+int wakeUp[2] = {-1, -1};  // the handler writes 'c' (cancel) or 't' (typing), uninstall 'q'
 std::thread watcher;
+
+void wake(char byte) {
+  if (write(wakeUp[1], &byte, 1) < 0) {
+    // The watcher is gone or the pipe is full: a wake-up is pending already.
+  }
+}
 
 void onInterrupt(int) {
   interrupted = 1;
   if (running.load()) {
-    const char byte = 'c';
-    if (write(wakeUp[1], &byte, 1) < 0) {
-      // The watcher is gone or the pipe is full: a cancel is pending already.
-    }
+    wake('c');
+  } else if (typing.load() && !typingInterrupted.exchange(true)) {
+    wake('t');
+  }
+}
+
+// A signal that comes while libedit is not blocked in its read (echoing, say) does not end the
+// read; it is sent again until readline has returned.
+void repeatUntilSeen() {
+  for (int i = 0; i < 100 && typingInterrupted.load(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (typingInterrupted.load()) pthread_kill(mainThread, SIGINT);
   }
 }
 
@@ -29,9 +49,13 @@ void onInterrupt(int) {
 
 void Interrupt::install(std::function<void()> cancel) {
   if (pipe2(wakeUp, O_CLOEXEC) != 0) return;
+  mainThread = pthread_self();
   watcher = std::thread([cancel = std::move(cancel)] {
     char byte = 0;
-    while (read(wakeUp[0], &byte, 1) == 1 && byte == 'c') cancel();
+    while (read(wakeUp[0], &byte, 1) == 1 && byte != 'q') {
+      if (byte == 'c') cancel();
+      if (byte == 't') repeatUntilSeen();
+    }
   });
   struct sigaction action {};
   action.sa_handler = onInterrupt;
@@ -59,6 +83,16 @@ void Interrupt::reset() {
 
 bool Interrupt::happened() {
   return interrupted != 0;
+}
+
+Interrupt::Typing::Typing() {
+  typingInterrupted.store(false);
+  typing.store(true);
+}
+
+Interrupt::Typing::~Typing() {
+  typing.store(false);
+  typingInterrupted.store(false);
 }
 
 Interrupt::Running::Running() {

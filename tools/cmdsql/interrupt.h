@@ -21,6 +21,15 @@ class Interrupt {
   static void reset();
   static bool happened();
 
+  // Marks a line being typed (readline) for as long as it lives.
+  class Typing {
+   public:
+    Typing();
+    ~Typing();
+    Typing(const Typing&) = delete;
+    Typing& operator=(const Typing&) = delete;
+  };
+
   // Marks a verb running for as long as it lives.
   class Running {
    public:

@@ -108,7 +108,11 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
   int lineNumber = 0;
   for (;;) {
     Interrupt::reset();
-    char* input = readline(joiner.pending() ? "    -> " : "cmdsql> ");
+    char* input = nullptr;
+    {
+      const Interrupt::Typing typing;
+      input = readline(joiner.pending() ? "    -> " : "cmdsql> ");
+    }
     if (input == nullptr) {
       if (Interrupt::happened()) {
         // Ctrl-C: the line typed so far is dropped, the session goes on.

@@ -117,6 +117,10 @@ void freeResult(RecordSetHandle recordSet) {
   cmdsql_mysql_free_result(recordSet);
 }
 
+bool columnIsBlob(RecordSetHandle recordSet, int index) {
+  return cmdsql_mysql_column_is_blob(recordSet, index) == 1;
+}
+
 void beginStatement(ConnectionHandle connection) {
   cmdsql_mysql_begin_statement(connection);
 }
@@ -137,9 +141,9 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 }  // namespace
 
 const Operations& defaultOperations() {
-  static const Operations operations = {execute,        store,     readTextAt,
-                                        readTextNamed,  readBytes, freeResult,
-                                        beginStatement, endBatch,  escape};
+  static const Operations operations = {execute,   store,       readTextAt,     readTextNamed,
+                                        readBytes, freeResult,  beginStatement, endBatch,
+                                        escape,    columnIsBlob};
   return operations;
 }
 

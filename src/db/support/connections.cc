@@ -1,9 +1,12 @@
 // Connections: opening, adopting and closing them, and running statements on them.
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "cmdsql/mysql_support.h"
 #include "handle_table.h"
+#include "no_throw.h"
 
 namespace cmdsql::support {
 namespace {
@@ -17,9 +20,11 @@ MYSQL* newClient() {
   return mysql_init(nullptr);
 }
 
+// Kept in a fixed buffer (Connector/C's messages have the same bound), so that recording the
+// message of a failed connect needs no memory of its own.
 struct ConnectError {
   std::mutex mutex;
-  std::string text;
+  char text[MYSQL_ERRMSG_SIZE] = {};
 };
 
 ConnectError& connectError() {
@@ -30,7 +35,9 @@ ConnectError& connectError() {
 void setConnectError(const char* text) {
   ConnectError& e = connectError();
   std::lock_guard lock(e.mutex);
-  e.text = text != nullptr ? text : "";
+  const size_t length = text != nullptr ? std::min(strlen(text), sizeof e.text - 1) : 0;
+  if (length != 0) memcpy(e.text, text, length);
+  e.text[length] = '\0';
 }
 
 // Reads and drops whatever results the connection still holds, so that it accepts a statement.
@@ -58,9 +65,27 @@ int32_t store(Connection& c) {
   c.resultPending = false;
   MYSQL_RES* result = mysql_store_result(c.mysql);
   if (result == nullptr) return 0;
-  auto recordSet = std::make_shared<RecordSet>(result);
+  std::shared_ptr<RecordSet> recordSet;
+  try {
+    recordSet = std::make_shared<RecordSet>(result);
+  } catch (...) {
+    mysql_free_result(result);
+    throw;
+  }
   recordSet->advance();
   return addRecordSet(std::move(recordSet));
+}
+
+// Registers a connection the component opened; closed again when it cannot be registered.
+int32_t addOwnedConnection(MYSQL* mysql) {
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = std::make_shared<Connection>(mysql, true);
+  } catch (...) {
+    mysql_close(mysql);
+    throw;
+  }
+  return addConnection(std::move(connection));
 }
 
 }  // namespace
@@ -72,70 +97,90 @@ extern "C" {
 
 int32_t cmdsql_mysql_connect(const char* host, unsigned int port, const char* user,
                              const char* password, const char* database, const char* unix_socket) {
-  MYSQL* mysql = newClient();
-  if (mysql == nullptr) {
-    setConnectError("out of memory");
-    return 0;
-  }
-  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
-  if (mysql_real_connect(mysql, host, user, password, database, port, unix_socket, 0) == nullptr) {
-    setConnectError(mysql_error(mysql));
-    mysql_close(mysql);
-    return 0;
-  }
-  return addConnection(std::make_shared<Connection>(mysql, true));
+  return noThrow(int32_t{0}, [&]() -> int32_t {
+    MYSQL* mysql = newClient();
+    if (mysql == nullptr) {
+      setConnectError("out of memory");
+      return 0;
+    }
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
+    if (mysql_real_connect(mysql, host, user, password, database, port, unix_socket, 0) ==
+        nullptr) {
+      setConnectError(mysql_error(mysql));
+      mysql_close(mysql);
+      return 0;
+    }
+    try {
+      return addOwnedConnection(mysql);
+    } catch (...) {
+      setConnectError("out of memory");
+      return 0;
+    }
+  });
 }
 
 int32_t cmdsql_mysql_adopt(void* mysql) {
-  if (mysql == nullptr) return 0;
-  auto* m = static_cast<MYSQL*>(mysql);
-  if (int32_t existing = findConnectionHandle(m)) return existing;
-  return addConnection(std::make_shared<Connection>(m, false));
+  return noThrow(int32_t{0}, [&]() -> int32_t {
+    if (mysql == nullptr) return 0;
+    auto* m = static_cast<MYSQL*>(mysql);
+    if (int32_t existing = findConnectionHandle(m)) return existing;
+    return addConnection(std::make_shared<Connection>(m, false));
+  });
 }
 
 const char* cmdsql_mysql_last_error(int32_t connection) {
-  if (connection == 0) {
-    ConnectError& e = connectError();
-    std::lock_guard lock(e.mutex);
-    return e.text.c_str();
-  }
-  auto c = findConnection(connection);
-  return c != nullptr ? mysql_error(c->mysql) : kUnknownConnection;
+  return noThrow(kUnknownConnection, [&]() -> const char* {
+    if (connection == 0) {
+      ConnectError& e = connectError();
+      std::lock_guard lock(e.mutex);
+      return e.text;
+    }
+    auto c = findConnection(connection);
+    return c != nullptr ? mysql_error(c->mysql) : kUnknownConnection;
+  });
 }
 
 int32_t cmdsql_mysql_query(int32_t connection, const char* sql) {
-  auto c = findConnection(connection);
-  if (c == nullptr || sql == nullptr) return 0;
-  if (!execute(*c, sql, std::char_traits<char>::length(sql))) return 0;
-  return store(*c);
+  return noThrow(int32_t{0}, [&]() -> int32_t {
+    auto c = findConnection(connection);
+    if (c == nullptr || sql == nullptr) return 0;
+    if (!execute(*c, sql, std::char_traits<char>::length(sql))) return 0;
+    return store(*c);
+  });
 }
 
 void cmdsql_mysql_disconnect(int32_t connection) {
-  removeConnection(connection);
+  noThrow([&] { removeConnection(connection); });
 }
 
 int32_t cmdsql_mysql_execute_statement(int32_t connection, const char* sql, size_t length) {
-  auto c = findConnection(connection);
-  if (c == nullptr || (sql == nullptr && length != 0)) return 0;
-  return execute(*c, sql != nullptr ? sql : "", length) ? 1 : 0;
+  return noThrow(int32_t{0}, [&]() -> int32_t {
+    auto c = findConnection(connection);
+    if (c == nullptr || (sql == nullptr && length != 0)) return 0;
+    return execute(*c, sql != nullptr ? sql : "", length) ? 1 : 0;
+  });
 }
 
 int32_t cmdsql_mysql_store_result(int32_t connection) {
-  auto c = findConnection(connection);
-  return c != nullptr ? store(*c) : 0;
+  return noThrow(int32_t{0}, [&]() -> int32_t {
+    auto c = findConnection(connection);
+    return c != nullptr ? store(*c) : 0;
+  });
 }
 
 int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number, int* has_result_set,
                                    int64_t* count) {
-  auto c = findConnection(connection);
-  if (c == nullptr || error_number == nullptr || has_result_set == nullptr || count == nullptr) {
-    return 0;
-  }
-  *error_number = mysql_errno(c->mysql);
-  *has_result_set = mysql_field_count(c->mysql) > 0 ? 1 : 0;
-  const my_ulonglong rows = mysql_affected_rows(c->mysql);
-  *count = rows == static_cast<my_ulonglong>(-1) ? -1 : static_cast<int64_t>(rows);
-  return 1;
+  return noThrow(0, [&] {
+    auto c = findConnection(connection);
+    if (c == nullptr || error_number == nullptr || has_result_set == nullptr || count == nullptr) {
+      return 0;
+    }
+    *error_number = mysql_errno(c->mysql);
+    *has_result_set = mysql_field_count(c->mysql) > 0 ? 1 : 0;
+    const my_ulonglong rows = mysql_affected_rows(c->mysql);
+    *count = rows == static_cast<my_ulonglong>(-1) ? -1 : static_cast<int64_t>(rows);
+    return 1;
+  });
 }
 
 const char* cmdsql_mysql_sqlstate(int32_t connection) {
@@ -144,24 +189,35 @@ const char* cmdsql_mysql_sqlstate(int32_t connection) {
 }
 
 void cmdsql_mysql_begin_statement(int32_t connection) {
-  if (auto c = findConnection(connection)) drainResults(*c);
+  noThrow([&] {
+    if (auto c = findConnection(connection)) drainResults(*c);
+  });
 }
 
 void cmdsql_mysql_end_batch(int32_t connection) {
-  if (auto c = findConnection(connection)) drainResults(*c);
+  noThrow([&] {
+    if (auto c = findConnection(connection)) drainResults(*c);
+  });
 }
 
 size_t cmdsql_mysql_escape_text(int32_t connection, const char* text, size_t length, char* out,
                                 size_t out_size) {
-  auto c = findConnection(connection);
-  if (c == nullptr || out == nullptr || out_size < 2 * length + 1) return static_cast<size_t>(-1);
-  if (text == nullptr) {
-    if (length != 0) return static_cast<size_t>(-1);
-    text = "";
-  }
-  unsigned long written = mysql_real_escape_string(c->mysql, out, text, length);
-  if (written == static_cast<unsigned long>(-1)) return static_cast<size_t>(-1);
-  return written;
+  constexpr size_t kFailed = static_cast<size_t>(-1);
+  return noThrow(kFailed, [&]() -> size_t {
+    auto c = findConnection(connection);
+    // out_size < 2 * length + 1, without overflowing for a length near the top of size_t.
+    if (c == nullptr || out == nullptr || out_size == 0 || length > (out_size - 1) / 2) {
+      return kFailed;
+    }
+    const char* from = text;
+    if (from == nullptr) {
+      if (length != 0) return kFailed;
+      from = "";
+    }
+    unsigned long written = mysql_real_escape_string(c->mysql, out, from, length);
+    if (written == static_cast<unsigned long>(-1)) return kFailed;
+    return written;
+  });
 }
 
 }  // extern "C"

@@ -148,6 +148,15 @@ void freeResult(RecordSetHandle recordSet) {
   if (api != nullptr && result != nullptr) api->freeResult(result);
 }
 
+bool columnIsBlob(RecordSetHandle recordSet, int index) {
+  const MysqlApi* api = mysqlApi();
+  MysqlResult* result = asRecordSet(recordSet);
+  if (api == nullptr || result == nullptr || index < 0) return false;
+  if (static_cast<unsigned int>(index) >= api->numFields(result)) return false;
+  const MysqlField* field = api->fetchFieldDirect(result, static_cast<unsigned int>(index));
+  return field != nullptr && isBlobField(field);
+}
+
 // Before each statement of a batch and at its end: pending results are dropped; transactions
 // stay with the host, which owns the connection.
 void dropPendingResults(ConnectionHandle connection) {
@@ -172,9 +181,9 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 
 const Operations& defaultOperations() {
   static const Operations operations = {
-      execute,   store,      readTextAt,         readTextNamed,
-      readBytes, freeResult, dropPendingResults, dropPendingResults,
-      escape};
+      execute,   store,       readTextAt,         readTextNamed,
+      readBytes, freeResult,  dropPendingResults, dropPendingResults,
+      escape,    columnIsBlob};
   return operations;
 }
 

@@ -57,6 +57,38 @@ inline const char* fieldName(const MysqlField* field) {
   return *reinterpret_cast<char* const*>(field);
 }
 
+// The members of MYSQL_FIELD up to its type, laid out as in every version of the C API since
+// MySQL 4.1 (MySQL's libmysql.dll and MariaDB's libmariadb.dll alike).
+struct MysqlFieldHead {
+  char* name;
+  char* orgName;
+  char* table;
+  char* orgTable;
+  char* db;
+  char* catalog;
+  char* def;
+  unsigned long length;
+  unsigned long maxLength;
+  unsigned int nameLength;
+  unsigned int orgNameLength;
+  unsigned int tableLength;
+  unsigned int orgTableLength;
+  unsigned int dbLength;
+  unsigned int catalogLength;
+  unsigned int defLength;
+  unsigned int flags;
+  unsigned int decimals;
+  unsigned int charsetNumber;
+  int type;  // enum enum_field_types
+};
+
+// True for a field of binary large objects: one of the four BLOB types (TINY_BLOB 249 to BLOB
+// 252), which TEXT columns share, in the binary character set (63), which they do not.
+inline bool isBlobField(const MysqlField* field) {
+  const auto* head = reinterpret_cast<const MysqlFieldHead*>(field);
+  return head->type >= 249 && head->type <= 252 && head->charsetNumber == 63;
+}
+
 // Handles are 32-bit numbers that carry the host's pointers.
 inline Mysql* asConnection(int32_t handle) {
   return reinterpret_cast<Mysql*>(static_cast<intptr_t>(handle));

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "db/dictionary.h"
+#include "dictionary/dictionary.h"
 #include "db/dictionary_fixture.h"
-#include "db/dictionary_settings.h"
+#include "dictionary/settings.h"
 #include "support/gbk.h"
 
 namespace cmdsql {
@@ -24,6 +24,8 @@ const test::Records kRecords = {
     {"日期_现在()", "NOW"},
     {"聚合_空()", ""},
     {"转换函数_類縗()", "CAST(expr AS type)"},
+    {"字符串_Len()", "LENGTH(str)"},
+    {"字符串_len()", "LCASE(str)"},
 };
 
 class TranslateTest : public ::testing::Test {
@@ -67,10 +69,18 @@ TEST_F(TranslateTest, Statements) {
       // A prefix with no "(" after it is no name.
       {"select 数学_绝对值", "select 数学_绝对值"},
       {"select 数学_绝对值(a), 字符串_长度", "select ABS(a), 字符串_长度"},
+      // A span up to the next "(" that holds a character no name can hold, or another prefix,
+      // is no name: the search goes on after its prefix.
+      {"select 数学_分数, 数学_绝对值(-5) from 成绩", "select 数学_分数, ABS(-5) from 成绩"},
+      {"select 数学_分数字符串_长度(a)", "select 数学_分数LENGTH(a)"},
+      {"select 数学_分数数学_绝对值(a)", "select 数学_分数ABS(a)"},
+      {"select 数学_x.y(a), 数学_'(a), 数学_$1(a)", "select 数学_x.y(a), 数学_'(a), 数学_$1(a)"},
       // Prefixes are exact: without the underscore or with a full-width one they are not seen.
       {"select 数学绝对值(a), 数学＿绝对值(b)", "select 数学绝对值(a), 数学＿绝对值(b)"},
       // Plain text replacement: quoted text and longer names are replaced too.
       {"select 数学_绝对值(1), '数学_绝对值'", "select ABS(1), 'ABS'"},
+      // Names are replaced byte-exact: two keys that differ only in case are two functions.
+      {"select 字符串_Len(a), 字符串_len(b)", "select LENGTH(a), LCASE(b)"},
       // Names whose GBK bytes hold "_" and "\" as second bytes.
       {"select 转换函数_類縗(x as char)", "select CAST(x as char)"},
   };

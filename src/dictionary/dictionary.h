@@ -1,25 +1,27 @@
 // The database component of the command dictionary.
 //
-// The dictionary is an Access database file (Jet 3 or Jet 4) with table "命令表" and the text
-// columns 中文名称 (the key, for instance "数学_绝对值()") and 英文名称 (the SQL function with its
+// The dictionary is an Access database file (Jet 3 or Jet 4, see dictionary/access_file.h) with
+// table "命令表" and the Text or Memo columns 中文名称 (the key, for instance "数学_绝对值()") and 英文名称 (the SQL function with its
 // argument list, for instance "ABS(X)").  The component answers one kind of query: the 英文名称
 // of the record whose 中文名称 equals a given value.  The value is compared as a value, byte for
 // byte; it never becomes part of any query text.
 //
 // Opening reads the whole table once into memory; a query is then a hash lookup.  Opening the
-// open dictionary again does nothing unless the path is another one or the file's size or
-// modification time changed, in which case it is read again; the password is checked at every
-// open.  A file protected with a database password opens only with that password; a file
+// open dictionary again does nothing unless the path is another one, the file's size or
+// modification time changed or the code page setting did, in which case it is read again; the
+// password is checked at every open.  A file protected with a database password opens only with that password; a file
 // without one opens with any.  A failed open closes the dictionary.
 //
-// Texts passed in and handed out are GBK; the password is UTF-8 (it comes from a setting).
+// Texts passed in and handed out are GBK; the password is UTF-8 (it comes from a setting).  A
+// text of the table that has no GBK form (or does not read in the file's code page) makes the
+// open fail: a dictionary is read whole or not at all.
 // Where a key appears more than once, its first record in the table counts.  A NULL 英文名称
 // reads as the empty text.  No operation throws; failures are the results stated below.
 //
 // The component keeps its own state (the open dictionary and the record sets it handed out),
 // separate from the library state, as an external database engine would.
-#ifndef CMDSQL_DB_DICTIONARY_H_
-#define CMDSQL_DB_DICTIONARY_H_
+#ifndef CMDSQL_DICTIONARY_DICTIONARY_H_
+#define CMDSQL_DICTIONARY_DICTIONARY_H_
 
 #include <cstdint>
 #include <string>
@@ -54,4 +56,4 @@ void closeDictionary();
 
 }  // namespace cmdsql::db
 
-#endif  // CMDSQL_DB_DICTIONARY_H_
+#endif  // CMDSQL_DICTIONARY_DICTIONARY_H_

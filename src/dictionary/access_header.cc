@@ -1,4 +1,4 @@
-#include "db/access_header.h"
+#include "dictionary/access_header.h"
 
 #include <array>
 #include <cmath>

@@ -1,13 +1,22 @@
-#include "db/win32/charset.h"
-
+// Code page conversion with MultiByteToWideChar and WideCharToMultiByte, through UTF-16.
 #include <windows.h>
+
+#include "dictionary/code_page.h"
+#include "dictionary/win32/wide.h"
 
 namespace cmdsql::db {
 namespace {
 
-constexpr unsigned kGbk = 936;
-
 std::optional<std::wstring> toWide(std::string_view text, unsigned codePage) {
+  if (codePage == kCodePageUtf16) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::wstring wide(text.size() / 2, L'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      wide[i] = static_cast<wchar_t>(static_cast<uint8_t>(text[2 * i]) |
+                                     static_cast<uint8_t>(text[2 * i + 1]) << 8);
+    }
+    return wide;
+  }
   if (text.empty()) return std::wstring();
   const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(),
                                          static_cast<int>(text.size()), nullptr, 0);
@@ -19,6 +28,14 @@ std::optional<std::wstring> toWide(std::string_view text, unsigned codePage) {
 }
 
 std::optional<std::string> fromWide(std::wstring_view wide, unsigned codePage) {
+  if (codePage == kCodePageUtf16) {
+    std::string bytes;
+    for (wchar_t unit : wide) {
+      bytes += static_cast<char>(unit & 0xff);
+      bytes += static_cast<char>((unit >> 8) & 0xff);
+    }
+    return bytes;
+  }
   if (wide.empty()) return std::string();
   // UTF-8 takes no default-character arguments; for a code page, a character that it lacks
   // would become "?", which is a failure here.
@@ -37,18 +54,15 @@ std::optional<std::string> fromWide(std::wstring_view wide, unsigned codePage) {
 
 }  // namespace
 
-std::optional<std::string> jetTextToGbk(const JetText& text, unsigned codePage) {
-  if (!text.utf16) {
-    if (codePage == kGbk) return text.bytes;
-    const auto wide = toWide(text.bytes, codePage);
-    return wide ? fromWide(*wide, kGbk) : std::nullopt;
-  }
-  std::wstring wide(text.bytes.size() / 2, L'\0');
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<wchar_t>(static_cast<uint8_t>(text.bytes[2 * i]) |
-                                   static_cast<uint8_t>(text.bytes[2 * i + 1]) << 8);
-  }
-  return fromWide(wide, kGbk);
+CodePageConverter::CodePageConverter(unsigned from, unsigned to) : from_(from), to_(to) {}
+
+CodePageConverter::~CodePageConverter() = default;
+
+std::optional<std::string> CodePageConverter::convertWithTables(std::string_view text) {
+  // 0 (and 1 to 3) would name the system's own code pages, which vary from one machine to the next.
+  if (from_ <= 3 || to_ <= 3) return std::nullopt;
+  const auto wide = toWide(text, from_);
+  return wide ? fromWide(*wide, to_) : std::nullopt;
 }
 
 std::wstring widen(std::string_view utf8) {
@@ -57,22 +71,6 @@ std::wstring widen(std::string_view utf8) {
 
 std::string narrow(std::wstring_view wide) {
   return fromWide(wide, CP_UTF8).value_or(std::string());
-}
-
-std::optional<std::string> utf8ToUtf16le(std::string_view utf8) {
-  const auto wide = toWide(utf8, CP_UTF8);
-  if (!wide) return std::nullopt;
-  std::string bytes;
-  for (wchar_t unit : *wide) {
-    bytes += static_cast<char>(unit & 0xff);
-    bytes += static_cast<char>((unit >> 8) & 0xff);
-  }
-  return bytes;
-}
-
-std::optional<std::string> utf8ToCodePage(std::string_view utf8, unsigned codePage) {
-  const auto wide = toWide(utf8, CP_UTF8);
-  return wide ? fromWide(*wide, codePage) : std::nullopt;
 }
 
 }  // namespace cmdsql::db

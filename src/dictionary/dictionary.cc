@@ -1,19 +1,27 @@
-// The command dictionary component: the table, read once per state of the file through the
-// platform's reader, kept as a hash of GBK texts, and the record sets handed out for lookups.
-#include "db/dictionary.h"
+// The command dictionary component: the table, read once per state of the file, kept as a hash
+// of GBK texts, and the record sets handed out for lookups.
+#include "dictionary/dictionary.h"
 
 #include <map>
 #include <optional>
+#include <unordered_map>
 
-#include "db/dictionary_reader.h"
+#include "dictionary/command_table.h"
+#include "dictionary/platform.h"
+#include "dictionary/settings.h"
 
 namespace cmdsql::db {
 namespace {
 
+// GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.
+using DictionaryNames = std::unordered_map<std::string, std::string>;
+
 struct OpenDictionary {
   std::string path;
   FileStamp stamp;
-  DictionaryContents contents;
+  AccessHeader header;
+  AccessReadOptions options;
+  DictionaryNames names;
   // The last password that opened this state of the file: the check depends only on the header
   // and the password, so an open with the same password need not convert and compare it again.
   std::string acceptedPassword;
@@ -35,21 +43,43 @@ Component& component() {
   return instance;
 }
 
+// Whether the file at `path` is still the one `open` was read from: the one place that decides
+// whether a file is read again.
+bool fileUnchanged(const OpenDictionary& open, const std::string& path) {
+  const std::optional<FileStamp> stamp = fileStamp(path);
+  return stamp && open.path == path && open.stamp == *stamp;
+}
+
+std::optional<OpenDictionary> readDictionary(const std::string& path,
+                                             const AccessReadOptions& options,
+                                             std::string_view password) {
+  // Taken before the read, so that a change while reading makes the next open read again.
+  const std::optional<FileStamp> stamp = fileStamp(path);
+  if (!stamp) return std::nullopt;
+  const auto file = AccessFile::open(path);
+  if (!file || !file->passwordOpens(password, options)) return std::nullopt;
+  const auto records = readCommandTable(*file, options);
+  if (!records) return std::nullopt;
+  OpenDictionary open{path, *stamp, file->header(), options, {}, std::string(password)};
+  for (const DictionaryRecord& record : *records) {
+    if (!record.chineseName.empty()) open.names.emplace(record.chineseName, record.englishName);
+  }
+  return open;
+}
+
 bool openDictionaryFile(Component& state, const std::string& path, std::string_view password) {
-  const std::optional<FileStamp> stamp = dictionaryFileStamp(path);
-  if (!stamp) return false;
-  if (state.dictionary && state.dictionary->path == path && state.dictionary->stamp == *stamp) {
+  const AccessReadOptions options = dictionaryReadOptions(kCodePageGbk);
+  if (state.dictionary && state.dictionary->options == options &&
+      fileUnchanged(*state.dictionary, path)) {
     OpenDictionary& open = *state.dictionary;
     if (open.acceptedPassword == password) return true;
-    if (!dictionaryPasswordOpens(open.contents.header, password)) return false;
+    if (!accessPasswordOpens(open.header, password, options)) return false;
     open.acceptedPassword = std::string(password);
     return true;
   }
   state.dictionary.reset();
-  std::optional<DictionaryContents> contents = readDictionaryContents(path, password);
-  if (!contents) return false;
-  state.dictionary = OpenDictionary{path, *stamp, std::move(*contents), std::string(password)};
-  return true;
+  state.dictionary = readDictionary(path, options, password);
+  return state.dictionary.has_value();
 }
 
 }  // namespace
@@ -65,7 +95,7 @@ DictionaryRecordSet queryDictionary(std::string_view chineseName) {
   Component& state = component();
   if (!state.dictionary) return 0;
   RecordSet recordSet;
-  const DictionaryNames& names = state.dictionary->contents.names;
+  const DictionaryNames& names = state.dictionary->names;
   if (const auto found = names.find(std::string(chineseName)); found != names.end()) {
     recordSet.record = found->second;
   }

@@ -10,8 +10,8 @@
 // Reading and writing share these helpers, so a file written here is read back the way Access
 // and the reader of the command dictionary read it.  Nothing here reads files or converts
 // character sets: passwords are passed and returned in the encoding the file stores.
-#ifndef CMDSQL_DB_ACCESS_HEADER_H_
-#define CMDSQL_DB_ACCESS_HEADER_H_
+#ifndef CMDSQL_DICTIONARY_ACCESS_HEADER_H_
+#define CMDSQL_DICTIONARY_ACCESS_HEADER_H_
 
 #include <cstdint>
 #include <optional>
@@ -56,4 +56,4 @@ void toggleHeaderMask(std::string& page);
 
 }  // namespace cmdsql::db
 
-#endif  // CMDSQL_DB_ACCESS_HEADER_H_
+#endif  // CMDSQL_DICTIONARY_ACCESS_HEADER_H_

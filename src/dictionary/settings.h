@@ -6,17 +6,28 @@
 // CMDSQL_DICTIONARY           the dictionary file.  When unset or empty, "命令库.mdb" in the
 //                             current directory is used if it exists, otherwise "命令库.mdb" in
 //                             the directory of the library file.
+// CMDSQL_DICTIONARY_CODEPAGE  the code page of the text of Jet 3 (Access 97) files whose header
+//                             names the "General" code page 1252 (or none), as a Windows code
+//                             page number; 936 (GBK) when unset or empty, since files made on
+//                             Simplified Chinese systems say 1252 and hold GBK.  1252 reads
+//                             Western files as they say.  A value that names no code page the
+//                             system converts makes such files fail to open.  Jet 3 files that
+//                             name another code page (936 among them) are read in that one;
+//                             Jet 4 text is Unicode.
 //
 // The password is never written to a log, a message or program output.
-#ifndef CMDSQL_DB_DICTIONARY_SETTINGS_H_
-#define CMDSQL_DB_DICTIONARY_SETTINGS_H_
+#ifndef CMDSQL_DICTIONARY_SETTINGS_H_
+#define CMDSQL_DICTIONARY_SETTINGS_H_
 
 #include <string>
+
+#include "dictionary/access_file.h"
 
 namespace cmdsql::db {
 
 inline constexpr const char* kDictionaryPasswordSetting = "CMDSQL_DICTIONARY_PASSWORD";
 inline constexpr const char* kDictionaryFileSetting = "CMDSQL_DICTIONARY";
+inline constexpr const char* kDictionaryCodePageSetting = "CMDSQL_DICTIONARY_CODEPAGE";
 
 // The dictionary password setting (UTF-8).
 std::string dictionaryPassword();
@@ -25,9 +36,13 @@ std::string dictionaryPassword();
 // exist; opening it then fails.
 std::string dictionaryFilePath();
 
-// "命令库.mdb", as a file name of this platform.
+// "命令库.mdb", as a file name of this platform (UTF-8).
 const char* dictionaryFileName();
+
+// How dictionary files are read: the code page setting, and texts handed out in
+// `outputCodePage`.
+AccessReadOptions dictionaryReadOptions(unsigned outputCodePage);
 
 }  // namespace cmdsql::db
 
-#endif  // CMDSQL_DB_DICTIONARY_SETTINGS_H_
+#endif  // CMDSQL_DICTIONARY_SETTINGS_H_

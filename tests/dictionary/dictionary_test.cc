@@ -1,20 +1,25 @@
 // The command dictionary component: files written by the dictionary writer, read back through
 // libmdb, through the component and through mdbtools' own programs.
-#include "db/dictionary.h"
+#include "dictionary/dictionary.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <sstream>
 
-#include "db/access_header.h"
 #include "db/dictionary_fixture.h"
-#include "db/dictionary_settings.h"
-#include "db/posix/dictionary_file.h"
+#include "dictionary/access_file.h"
+#include "dictionary/access_header.h"
+#include "dictionary/command_table.h"
+#include "dictionary/jet_pages.h"
+#include "dictionary/settings.h"
 #include "platform/library_location.h"
 #include "support/gbk.h"
 
@@ -132,14 +137,14 @@ TEST(AccessHeader, PasswordLimitsAndAbsentPassword) {
 class DictionaryVersionTest : public DictionaryTest,
                               public ::testing::WithParamInterface<uint8_t> {};
 
-TEST_P(DictionaryVersionTest, RoundTripThroughLibmdbAndTheComponent) {
+TEST_P(DictionaryVersionTest, RoundTripThroughTheReaderAndTheComponent) {
   const std::string path = directory_.file("命令库.mdb");
   writeDictionary(path, kChineseRecords, "", GetParam());
 
-  const auto header = readDictionaryHeader(path);
-  ASSERT_TRUE(header);
-  EXPECT_EQ(header->version, GetParam());
-  const auto records = readDictionaryRecords(path, *header);
+  const auto file = AccessFile::open(path);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->header().version, GetParam());
+  const auto records = readCommandTable(*file, {});
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), kChineseRecords.size());
   for (std::size_t i = 0; i < records->size(); ++i) {
@@ -229,6 +234,194 @@ TEST_P(DictionaryVersionTest, OpensOnlyWithTheStoredPassword) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DictionaryVersionTest, ::testing::Values(kJet3, kJet4),
                          [](const auto& info) { return info.param == kJet3 ? "Jet3" : "Jet4"; });
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The file with its pages encoded with a database key, as Access encodes them.
+std::string withDatabaseKey(std::string bytes, uint32_t key, std::size_t pageSize) {
+  std::string header = bytes.substr(0, kAccessHeaderBytes);
+  toggleHeaderMask(header);
+  for (int i = 0; i < 4; ++i) header[0x3e + i] = static_cast<char>(key >> (8 * i));
+  toggleHeaderMask(header);
+  bytes.replace(0, header.size(), header);
+  return jet::decodePages(std::move(bytes), key, pageSize);
+}
+
+// The file with the code page of its header changed.
+std::string withCodePage(std::string bytes, uint16_t codePage) {
+  std::string header = bytes.substr(0, kAccessHeaderBytes);
+  toggleHeaderMask(header);
+  header[0x3c] = static_cast<char>(codePage & 0xff);
+  header[0x3d] = static_cast<char>(codePage >> 8);
+  toggleHeaderMask(header);
+  return bytes.replace(0, header.size(), header);
+}
+
+// Records whose values need every kind of Memo storage when 英文名称 is a Memo column: in the
+// row, on one page of long values, over a chain of them.
+Records structureRecords(bool memo) {
+  Records records;
+  for (std::size_t i = 0; i < 30; ++i) {
+    std::string value = "CONCAT(X,'" + std::to_string(i) + "')\t\\";
+    if (memo && i % 7 == 3) value = "CASE X " + std::string(300 + i, 'w') + " END";
+    if (memo && i % 7 == 5) value = "LEFT(X," + std::string(9000 + i, '9') + ")\r\n";
+    if (memo && i % 10 == 4) {
+      for (int n = 0; n < 150; ++n) value += "长";
+    }
+    records.push_back({"数学_函数" + std::to_string(i) + "()", value});
+  }
+  return records;
+}
+
+// Files with the structures of files that Access wrote and people edited for years, written by
+// the dictionary writer: the reader, mdb-export and the records agree on every one, also with
+// pages encoded with a database key; the component translates every key.
+TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
+  using dict::ColumnKind;
+  struct Structure {
+    const char* what;
+    ColumnKind key, value;
+    std::set<std::size_t> moved;
+    bool moveCatalogEntry;
+    std::size_t extraColumns;  // Jet 4; Jet 3 files need two thirds of them for a second page
+  };
+  const Structure structures[] = {
+      {"plain", ColumnKind::kText, ColumnKind::kText, {}, false, 0},
+      {"memo values", ColumnKind::kText, ColumnKind::kMemo, {}, false, 0},
+      {"both memo, moved rows", ColumnKind::kMemo, ColumnKind::kMemo, {1, 5, 29}, true, 0},
+      {"definition on two pages", ColumnKind::kText, ColumnKind::kMemo, {0, 2}, true, 130},
+  };
+  const std::size_t pageSize = GetParam() == kJet3 ? 2048 : 4096;
+  for (const Structure& s : structures) {
+    for (const char* password : {"", "580917"}) {
+      for (uint32_t key : {0u, 0x5a3c96e1u}) {
+        SCOPED_TRACE(std::string(s.what) + " password '" + password + "' key " +
+                     std::to_string(key));
+        const Records written = structureRecords(s.value == ColumnKind::kMemo);
+        dict::WriteOptions options;
+        options.version = GetParam();
+        options.password = password;
+        options.keyKind = s.key;
+        options.valueKind = s.value;
+        options.movedRecords = s.moved;
+        options.moveCatalogEntry = s.moveCatalogEntry;
+        options.extraColumns = GetParam() == kJet3 ? s.extraColumns * 2 / 3 : s.extraColumns;
+        std::string bytes, error;
+        ASSERT_TRUE(dict::buildDictionaryFile(written, options, bytes, error)) << error;
+        const std::string path = directory_.file("structures.mdb");
+        writeBytes(path, withDatabaseKey(bytes, key, pageSize));
+
+        std::string expected;
+        for (const auto& record : written) {
+          expected += escaped(record.chineseName) + "\t" + escaped(record.englishName) +
+                      std::string(options.extraColumns, '\t') + "\n";
+        }
+        const std::string exported = run(std::string(MDB_EXPORT_PROGRAM) +
+                                         " -H -d '\t' -Q -e -b strip '" + path + "' 命令表 2>&1");
+        EXPECT_EQ(sortedLines(exported), sortedLines(expected)) << "mdb-export";
+
+        const auto file = AccessFile::open(path, &error);
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(file->userTables(), std::vector<std::string>{"命令表"});
+        const auto read = file->readTextColumns("命令表", {}, &error);
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(read->names.size(), 2 + options.extraColumns);
+        std::string lines;
+        for (const auto& row : read->rows) {
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i].has_value(), i < 2) << "the extra columns are NULL";
+            lines += (i > 0 ? "\t" : "") + escaped(row[i].value_or(""));
+          }
+          lines += "\n";
+        }
+        EXPECT_EQ(sortedLines(lines), sortedLines(expected)) << "the reader";
+
+        ASSERT_TRUE(openDictionary(path, password));
+        for (const auto& record : written) {
+          EXPECT_EQ(lookUp(record.chineseName), record.englishName);
+        }
+        closeDictionary();
+      }
+    }
+  }
+}
+
+// Jet 3 files that say 1252 hold GBK when made on Chinese systems: read as GBK unless the
+// setting names another code page; a text that does not read makes the open fail.
+TEST_F(DictionaryTest, Jet3CodePagesAndTextsThatDoNotConvert) {
+  const Records records = {{"数学_绝对值()", "ABS(X)"}, {"字符串_长度()", "LENGTH(str)"}};
+  const std::string path = directory_.file("jet3.mdb");
+  writeDictionary(path, records, "", kJet3);
+  const std::string gbkFile = readBytes(path);
+  struct Case {
+    uint16_t headerCodePage;
+    const char* setting;  // nullptr: unset
+    bool translates;
+  };
+  const Case cases[] = {
+      {936, nullptr, true},  {936, "1252", true},           {1252, nullptr, true},
+      {1252, "", true},      {1252, "936", true},           {0, nullptr, true},
+      {1252, "1252", false}, {1252, "not a number", false}, {1252, "99999", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.headerCodePage) + " / " + (c.setting ? c.setting : "unset"));
+    test::ScopedEnvironment setting(kDictionaryCodePageSetting, c.setting);
+    writeBytes(path, withCodePage(gbkFile, c.headerCodePage));
+    const bool opened = openDictionary(path, "");
+    EXPECT_EQ(opened && lookUp("数学_绝对值()") == "ABS(X)", c.translates);
+    closeDictionary();
+  }
+
+  // A GBK lead byte followed by a space, a UTF-16 unit that is half a pair: neither converts.
+  std::string broken = gbkFile;
+  const std::string key = gbk("字符串_长度()");
+  const std::size_t at = broken.find(key);
+  ASSERT_NE(at, std::string::npos);
+  broken[at + 1] = ' ';
+  writeBytes(path, broken);
+  EXPECT_FALSE(openDictionary(path, ""));
+
+  writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}, {"字符串_长度()", "长(X)"}});
+  std::string jet4 = readBytes(path);
+  const std::string unit = std::string("\x7f\x95", 2);  // 长 as UTF-16LE
+  const std::size_t unitAt = jet4.find(unit);
+  ASSERT_NE(unitAt, std::string::npos);
+  jet4.replace(unitAt, 2, std::string("\x01\xd8", 2));
+  writeBytes(path, jet4);
+  EXPECT_FALSE(openDictionary(path, ""));
+}
 
 void setModified(const std::string& path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -1,0 +1,112 @@
+// Reading the tables of an Access database file (Jet 3, Access 95/97; Jet 4, Access 2000-2003).
+//
+// An AccessFile is the whole file in memory.  It lists the user tables and reads the Text and
+// Memo columns of a table, with the texts converted to the caller's code page.  What it reads is
+// what files that Access wrote and people edited hold:
+//   - the catalog MSysObjects and each table's definition, also when it runs over several pages;
+//   - a table's data pages from its usage map (inline or through bitmap pages), never by looking
+//     for pages that name the table as owner (pages a table no longer uses keep that name);
+//   - rows moved to another page (followed from the slot that points to them), deleted rows,
+//     deleted columns, and rows written before a column was added (the new column is NULL);
+//   - Jet 3 rows longer than 256 bytes (their offsets carry a table of jumps);
+//   - Memo values kept in the row, on one other page, or in a chain of pages;
+//   - Jet 4 text, compressed or not (UTF-16LE), and Jet 3 text in the file's code page;
+//   - pages encoded with the database key of the header.
+// Whatever else it meets it refuses with a reason: other formats (.accdb), damaged pages,
+// structures that point outside the file or in a circle.  It never reads outside the file, and
+// every loop over the file's structures is bounded by the file's size.
+//
+// Jet 3 text is read in the code page of the header, except that the "General" code page 1252
+// (and 0, no code page) is read as `generalCodePage`: files made on Simplified Chinese systems
+// say 1252 and hold GBK.  A text that does not convert to the output code page is a failure of
+// the read, never a changed text.
+//
+// A database password does not change how a file is stored; reading does not need it.
+// passwordOpens() tells whether a password opens the file as Access would.
+//
+// Code pages are numbered as Windows numbers them: 936 GBK, 1252 Western, 65001 UTF-8, and so on.
+#ifndef CMDSQL_DICTIONARY_ACCESS_FILE_H_
+#define CMDSQL_DICTIONARY_ACCESS_FILE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/access_header.h"
+
+namespace cmdsql::db {
+
+inline constexpr unsigned kCodePageGbk = 936;
+inline constexpr unsigned kCodePageWestern = 1252;
+inline constexpr unsigned kCodePageUtf8 = 65001;
+
+struct AccessReadOptions {
+  unsigned outputCodePage = kCodePageUtf8;  // of every text handed out, names included
+  unsigned generalCodePage = kCodePageGbk;  // Jet 3 text of files whose header says 1252 or 0
+  bool operator==(const AccessReadOptions&) const = default;
+};
+
+// The code page the texts of a file with this header are stored in: for Jet 3 the header's (or
+// the general one, see above), for Jet 4 UTF-16 (1200).
+unsigned accessTextCodePage(const AccessHeader& header, const AccessReadOptions& options);
+
+// True when `password` (UTF-8) opens a file with this header: it equals the stored password,
+// or the file has none.
+bool accessPasswordOpens(const AccessHeader& header, std::string_view password,
+                         const AccessReadOptions& options);
+
+// One value of a Text or Memo column; nullopt is NULL.
+using AccessValue = std::optional<std::string>;
+
+struct AccessTextColumns {
+  std::vector<std::string> names;              // the Text and Memo columns, by column number
+  std::vector<std::vector<AccessValue>> rows;  // one value per column of `names`
+};
+
+class AccessFile {
+ public:
+  // The file at `path` (UTF-8), read into memory.  nullopt, with the reason in `error` when
+  // given, when it cannot be read or is not an Access file of a format this reader reads.
+  static std::optional<AccessFile> open(const std::string& path, std::string* error = nullptr);
+  // The same for bytes already in memory.
+  static std::optional<AccessFile> fromBytes(std::string bytes, std::string* error = nullptr);
+
+  const AccessHeader& header() const { return header_; }
+
+  unsigned textCodePage(const AccessReadOptions& options) const {
+    return accessTextCodePage(header_, options);
+  }
+  bool passwordOpens(std::string_view password, const AccessReadOptions& options = {}) const {
+    return accessPasswordOpens(header_, password, options);
+  }
+
+  // The names of the user tables (not the system tables MSys*), in catalog order.
+  std::optional<std::vector<std::string>> userTables(const AccessReadOptions& options = {},
+                                                     std::string* error = nullptr) const;
+
+  // Every Text and Memo column of the user table `table` (ASCII letter case ignored) and the
+  // values of every row.  Rows come in the order of the table's pages and slots; a moved row
+  // comes where its slot is.
+  std::optional<AccessTextColumns> readTextColumns(std::string_view table,
+                                                   const AccessReadOptions& options = {},
+                                                   std::string* error = nullptr) const;
+
+  // The values of the named Text or Memo columns (names in the output code page, ASCII letter
+  // case ignored), in the order given; a column that is missing or of another type is an error.
+  std::optional<std::vector<std::vector<AccessValue>>> readColumns(
+      std::string_view table, const std::vector<std::string>& columns,
+      const AccessReadOptions& options = {}, std::string* error = nullptr) const;
+
+ private:
+  AccessFile(std::shared_ptr<const std::string> pages, AccessHeader header)
+      : pages_(std::move(pages)), header_(std::move(header)) {}
+
+  std::shared_ptr<const std::string> pages_;  // the file, encoded pages decoded
+  AccessHeader header_;
+};
+
+}  // namespace cmdsql::db
+
+#endif  // CMDSQL_DICTIONARY_ACCESS_FILE_H_

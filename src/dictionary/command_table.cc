@@ -1,0 +1,36 @@
+#include "dictionary/command_table.h"
+
+#include "dictionary/code_page.h"
+
+namespace cmdsql::db {
+namespace {
+
+// "命令表", "中文名称" and "英文名称" (UTF-8).
+constexpr const char* kTableName = "\xe5\x91\xbd\xe4\xbb\xa4\xe8\xa1\xa8";
+constexpr const char* kKeyColumn = "\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
+constexpr const char* kValueColumn = "\xe8\x8b\xb1\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
+
+}  // namespace
+
+std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& file,
+                                                              const AccessReadOptions& options,
+                                                              std::string* error) {
+  CodePageConverter toOutput(kCodePageUtf8, options.outputCodePage);
+  const auto table = toOutput.convert(kTableName);
+  const auto key = toOutput.convert(kKeyColumn);
+  const auto value = toOutput.convert(kValueColumn);
+  if (!table || !key || !value) {
+    if (error != nullptr) *error = "the output code page has no form of the command table's names";
+    return std::nullopt;
+  }
+  const auto rows = file.readColumns(*table, {*key, *value}, options, error);
+  if (!rows) return std::nullopt;
+  std::vector<DictionaryRecord> records;
+  records.reserve(rows->size());
+  for (const auto& row : *rows) {
+    records.push_back({row[0].value_or(""), row[1].value_or("")});
+  }
+  return records;
+}
+
+}  // namespace cmdsql::db

@@ -1,0 +1,29 @@
+// The command table of a dictionary file: table "命令表" with the Text or Memo columns
+// 中文名称 (the key, for instance "数学_绝对值()") and 英文名称 (the SQL function with its
+// argument list, for instance "ABS(X)").
+#ifndef CMDSQL_DICTIONARY_COMMAND_TABLE_H_
+#define CMDSQL_DICTIONARY_COMMAND_TABLE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/access_file.h"
+
+namespace cmdsql::db {
+
+struct DictionaryRecord {
+  std::string chineseName;  // 中文名称; NULL reads as empty
+  std::string englishName;  // 英文名称; NULL reads as empty
+};
+
+// The records of the command table in table order, texts in `options.outputCodePage`; nullopt,
+// with the reason in `error` when given, when the file has no such table or a text of it does
+// not read.  The password is not checked here (see AccessFile::passwordOpens).
+std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& file,
+                                                              const AccessReadOptions& options,
+                                                              std::string* error = nullptr);
+
+}  // namespace cmdsql::db
+
+#endif  // CMDSQL_DICTIONARY_COMMAND_TABLE_H_

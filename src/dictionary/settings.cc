@@ -1,0 +1,51 @@
+#include "dictionary/settings.h"
+
+#include "dictionary/platform.h"
+#include "platform/library_location.h"
+
+namespace cmdsql::db {
+namespace {
+
+// The one built-in default of the dictionary password; a setting overrides it.
+constexpr const char* kDefaultDictionaryPassword = "580917";
+
+// A code page number; 0 (no code page, so every conversion fails) for anything else.
+unsigned parseCodePage(const std::string& value) {
+  if (value.empty() || value.size() > 5) return 0;
+  unsigned number = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  return number <= 65535 ? number : 0;
+}
+
+}  // namespace
+
+std::string dictionaryPassword() {
+  return readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
+}
+
+// "命令库.mdb" in UTF-8, as every path inside the library.
+const char* dictionaryFileName() {
+  return "\xe5\x91\xbd\xe4\xbb\xa4\xe5\xba\x93.mdb";
+}
+
+std::string dictionaryFilePath() {
+  const std::string configured = readSetting(kDictionaryFileSetting).value_or("");
+  if (!configured.empty()) return configured;
+  if (fileStamp(dictionaryFileName())) return dictionaryFileName();
+  const std::string directory = libraryDirectory();
+  if (directory.empty()) return dictionaryFileName();
+  return joinPath(directory, dictionaryFileName());
+}
+
+AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {
+  AccessReadOptions options;
+  options.outputCodePage = outputCodePage;
+  const std::string codePage = readSetting(kDictionaryCodePageSetting).value_or("");
+  if (!codePage.empty()) options.generalCodePage = parseCodePage(codePage);
+  return options;
+}
+
+}  // namespace cmdsql::db
