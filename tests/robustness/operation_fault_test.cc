@@ -180,10 +180,6 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     const std::vector<std::string> normal = run(0, false);
     const std::vector<std::string> after = db->state();
     const std::vector<const char*> kinds = countdown.kinds;
-    if (std::getenv("FAULTS_DEBUG")) {
-      for (std::size_t i = 0; i < kinds.size(); ++i) std::fprintf(stderr, "%zu:%s ", i + 1, kinds[i]);
-      std::fprintf(stderr, "\n");
-    }
     for (int n : faultPoints(kinds)) {
       SCOPED_TRACE(testing::Message() << "call " << n << " (" << kinds[n - 1] << ") fails"
                                       << (persistent ? " and every call after it" : ""));
