@@ -8,7 +8,8 @@
  * host's MySQL support component; 0 means none.
  *
  * Text and byte results stay owned by the library until the next call of the same export (or
- * until the library is unloaded); the host must not free or change them.  No export throws or
+ * until the library is unloaded); the host must not free or change them.  A call that answers
+ * its failure leaves the result of the previous call as it was.  No export throws or
  * aborts: every failure is a documented result (the empty text, 0, or a null pointer).
  *
  * The library is single-threaded by contract: make one call at a time, and never call back into

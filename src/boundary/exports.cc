@@ -1,8 +1,9 @@
 // The ten exports.  Each one builds the library state on first use, copies its text arguments,
 // runs one executor on the copies and, for the three exports that hand back a value, keeps the
 // value in the state until the next call of the same export.  Nothing escapes to the host: an
-// exception (memory exhausted, say) ends the call with the export's failure result, and the
-// value kept from the previous call stays as it was.
+// exception (memory exhausted, say) ends the call with the export's failure result.  An answer
+// of failure (the empty text, no block) never takes the value of the previous call away: the
+// host may still read it, unchanged.
 //
 // On Linux each function gets its GBK export name through an assembler label; the Windows build
 // names them in a module-definition file instead and keeps the plain names here.
@@ -65,7 +66,6 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
     if (!photo) {
       trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
-      state.keptPhotoResult.reset();
       return nullptr;
     }
     trace::result(CMDSQL_EXPORT_READ_PHOTO,
@@ -73,13 +73,17 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
     const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
     // Built in the memory of the previous block when it is large enough: a host that reads photo
-    // after photo then costs one copy of the bytes and no allocation.
-    std::string block = state.keptPhotoResult ? std::move(*state.keptPhotoResult) : std::string();
-    block.clear();
-    block.reserve(sizeof head + photo->size());
-    block.append(reinterpret_cast<const char*>(head), sizeof head);
+    // after photo then costs one copy of the bytes and no allocation.  A larger block is reserved
+    // before the previous one is let go, so that a failed reservation leaves it as it was.
+    const std::size_t blockSize = sizeof head + photo->size();
+    if (!state.keptPhotoResult || state.keptPhotoResult->capacity() < blockSize) {
+      std::string larger;
+      larger.reserve(blockSize);
+      state.keptPhotoResult = std::move(larger);
+    }
+    std::string& block = *state.keptPhotoResult;
+    block.assign(reinterpret_cast<const char*>(head), sizeof head);
     block.append(*photo);
-    state.keptPhotoResult = std::move(block);
     return state.keptPhotoResult->data() + sizeof head;
   } catch (...) {
     return nullptr;
@@ -167,6 +171,7 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
                    {Field::number("connection", connection), Field::text("command", commandCopy)});
     std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
     trace::result(CMDSQL_EXPORT_CALL, result ? Field::text("", *result) : Field::null(""));
+    if (result && result->empty()) return "";
     state.keptCallResult = std::move(result);
     return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
   } catch (...) {
@@ -194,6 +199,7 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
                    {Field::text("command", commandCopy), Field::number("connection", connection)});
     std::string result = cmdsql::readCommand(commandCopy, connection);
     trace::result(CMDSQL_EXPORT_READ, Field::text("", result));
+    if (result.empty()) return "";
     state.keptReadResult = std::move(result);
     return state.keptReadResult.c_str();
   } catch (...) {

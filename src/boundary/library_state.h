@@ -45,6 +45,9 @@ struct LibraryState {
   ConnectionHandle connection = 0;
   StatementList insertStatements;
   InsertBuffer insertBuffer;
+  // A statement of a write command failed since the buffer was last executed: the buffer lacks
+  // part of what was asked for, and the next insert execution answers false.
+  bool insertBufferIncomplete = false;
   std::string rawCommand;
   StatementList readStatements;
   StatementList updateStatements;

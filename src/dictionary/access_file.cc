@@ -23,7 +23,7 @@ const jet::Format& formatOf(const AccessHeader& header) {
 
 // UTF-16LE texts equal when ASCII letter case is ignored.
 bool sameNameUtf16(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size() || a.size() % 2 != 0) return false;
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); i += 2) {
     const bool ascii = a[i + 1] == '\0' && b[i + 1] == '\0';

@@ -184,6 +184,11 @@ EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
       return {};
     }
     RecordSetHandle result = db::storeResult(state.connection);
+    // A select that ran has a result; without it (memory or connection lost) there is no value.
+    if (result == 0) {
+      trace::stage("embedded", "", "an embedded query gave no result");
+      return {};
+    }
     if (firstColumnIsBlob(column, result)) {
       state.lastBlob = std::string();
       db::readFieldBytes(result, 0, *state.lastBlob);

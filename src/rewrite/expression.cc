@@ -1,5 +1,7 @@
 #include "rewrite/expression.h"
 
+#include <optional>
+
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "db/mysql.h"
@@ -22,13 +24,14 @@ std::string literalValue(std::string_view piece, int firstQuote) {
   return midText(piece, firstQuote + 1, lastQuote - firstQuote - 1);
 }
 
-// The first column of the first row of "select " + piece; empty when the query fails or gives no
-// row.
-std::string queriedValue(std::string_view piece) {
+// The first column of the first row of "select " + piece, empty when it gives no row; none when
+// the query fails (refused, or its result cannot be had).
+std::optional<std::string> queriedValue(std::string_view piece) {
   ConnectionHandle connection = libraryState().connection;
-  std::string value;
-  if (!db::executeStatement(connection, concatTexts("select ", piece))) return value;
+  if (!db::executeStatement(connection, concatTexts("select ", piece))) return std::nullopt;
   RecordSetHandle result = db::storeResult(connection);
+  if (result == 0) return std::nullopt;
+  std::string value;
   db::readFieldText(result, 0, value);
   db::freeResult(result);
   return value;
@@ -143,7 +146,9 @@ std::string evaluateExpression(std::string_view expression, const PlacedValues& 
     } else if (pieces.size() == 1 && !holdsOperator(piece.text)) {
       return trace::stageResult("expression", std::string(piece.text));
     } else {
-      result += queriedValue(piece.text);
+      std::optional<std::string> value = queriedValue(piece.text);
+      if (!value) return trace::stageResult("expression", {}, "a query of the expression failed");
+      result += *value;
     }
   }
   return trace::stageResult("expression", std::move(result));

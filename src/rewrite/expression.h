@@ -16,8 +16,9 @@ namespace cmdsql {
 // one piece without "+", "-", "*" and "/" is its own value and sends nothing.
 //
 // Choices: a piece with a single double quote contributes the text after it, to the end of the
-// piece (a literal whose closing quote was left out); a piece whose query fails or gives no row
-// contributes the empty text.
+// piece (a literal whose closing quote was left out); a piece whose query gives no row
+// contributes the empty text; a piece whose query fails (the server refused it, or its result
+// could not be had) makes the whole expression the empty text, never a value with a gap.
 std::string evaluateExpression(std::string_view expression);
 
 // The same, for a text in which embedded queries put `values` in place.  A value is data, never

@@ -1,5 +1,5 @@
-// The command dictionary component: files written by the dictionary writer, read back through
-// libmdb, through the component and through mdbtools' own programs.
+// The command dictionary and its Access reader: files written by the dictionary writer, read back
+// through the reader, through the component and through mdbtools' own programs.
 #include "dictionary/dictionary.h"
 
 #include <fcntl.h>
@@ -460,6 +460,94 @@ TEST_F(DictionaryTest, AnOpenDictionaryIsReadAgainOnlyWhenTheFileChanged) {
   writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}}, "580917");
   EXPECT_FALSE(openDictionary(path, ""));
   EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0);
+}
+
+uint32_t u32(const std::string& bytes, std::size_t at) {
+  uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+void putU32(std::string& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the rows of "命令表" lie in a Jet 4 file of the writer: its data pages, and the slots
+// of moved rows on them (the byte where each slot's pointer is).
+struct TablePlaces {
+  uint32_t definition = 0;
+  std::vector<uint32_t> dataPages;
+  std::vector<std::size_t> movedPointers;
+};
+
+TablePlaces placesOf(const std::string& file) {
+  constexpr std::size_t kPage = 4096;
+  TablePlaces places;
+  for (std::size_t page = 3; (page + 1) * kPage <= file.size() && !places.definition; ++page) {
+    if (file[page * kPage] == 0x02) places.definition = static_cast<uint32_t>(page);
+  }
+  for (std::size_t page = 3; (page + 1) * kPage <= file.size(); ++page) {
+    const std::size_t at = page * kPage;
+    if (file[at] != 0x01 || u32(file, at + 4) != places.definition) continue;
+    places.dataPages.push_back(static_cast<uint32_t>(page));
+    const std::size_t rows = u32(file, at + 12) & 0xffff;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const uint32_t offset = u32(file, at + 14 + 2 * row) & 0xffff;
+      if ((offset & 0xc000) == 0x4000) places.movedPointers.push_back(at + (offset & 0x1fff));
+    }
+  }
+  return places;
+}
+
+// Damage that a reader could read past by guessing is refused instead; pages that name the
+// table but are not among its pages are not read.
+TEST_F(DictionaryTest, DamagedStructuresAreRefusedAndStalePagesIgnored) {
+  Records records;
+  for (int i = 0; i < 40; ++i) records.push_back({"数学_名" + std::to_string(i) + "()", "F(X)"});
+  dict::WriteOptions options;
+  options.movedRecords = {3, 7};
+  std::string good, error;
+  ASSERT_TRUE(dict::buildDictionaryFile(records, options, good, error)) << error;
+  const TablePlaces places = placesOf(good);
+  ASSERT_NE(places.definition, 0u);
+  ASSERT_GE(places.dataPages.size(), 2u);
+  ASSERT_EQ(places.movedPointers.size(), 2u);
+  const std::size_t page = 4096;
+
+  // A copy of a data page after the last page: it names the table, the usage map does not list it.
+  std::string stale = good + good.substr(places.dataPages.front() * page, page);
+  const auto file = AccessFile::fromBytes(stale, &error);
+  ASSERT_TRUE(file) << error;
+  const auto rows = file->readTextColumns("命令表", {}, &error);
+  ASSERT_TRUE(rows) << error;
+  EXPECT_EQ(rows->rows.size(), records.size()) << "a stale page was read";
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the last data page cut off", good.substr(0, good.size() - page)});
+  std::string circle = good;
+  putU32(circle, places.movedPointers[0], u32(circle, places.movedPointers[1]));
+  cases.push_back({"two pointers to one row", circle});
+  circle = good;
+  const uint32_t self = places.dataPages.front() << 8;  // row 0 of the first page, not moved
+  putU32(circle, places.movedPointers[0], self);
+  cases.push_back({"a pointer to a row that was not moved", circle});
+  circle = good;
+  putU32(circle, places.definition * page + 4, places.definition);
+  cases.push_back({"a definition that goes on in a circle", circle});
+  std::string outside = good;
+  putU32(outside, places.movedPointers[0], 0x7fffff00);
+  cases.push_back({"a pointer beyond the file", outside});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto damaged = AccessFile::fromBytes(c.bytes, &error);
+    EXPECT_FALSE(damaged && damaged->readTextColumns("命令表", {}, &error)) << "read anyway";
+    writeBytes(directory_.file("damaged.mdb"), c.bytes);
+    EXPECT_FALSE(openDictionary(directory_.file("damaged.mdb"), ""));
+  }
 }
 
 TEST_F(DictionaryTest, FilesThatDoNotOpen) {

@@ -21,12 +21,14 @@ class LiteralTest : public WriteTest {
   void SetUp() override {
     WriteTest::SetUp();
     db.exec(
-        "drop table if exists lit_text, lit_insert, lit_number;"
+        "drop table if exists lit_text, lit_insert, lit_number, lit_exact;"
         "create table lit_text (id int primary key, t varchar(40), b blob);"
         "insert into lit_text values (1, 'one', 'one'), (2, 'two', 'two'), (3, 'three', 'three');"
         "create table lit_insert (id int auto_increment primary key, t varchar(40));"
         "create table lit_number (id int auto_increment primary key, r double,"
-        " d decimal(31,10))");
+        " d decimal(31,10));"
+        "create table lit_exact (id int auto_increment primary key, i bigint,"
+        " u bigint unsigned, d decimal(20,2))");
   }
 };
 
@@ -88,10 +90,61 @@ TEST_F(LiteralTest, RealsComeBackEqual) {
   }
 }
 
+// Numbers a 64-bit real cannot hold reach the server with their own digits, through an insert
+// and through an update.
+TEST_F(LiteralTest, ExactNumbersStoredExactly) {
+  struct Case {
+    std::string i, u, d;  // values as sent
+    Rows stored;
+  };
+  const std::vector<Case> cases = {
+      {"9007199254740993",
+       "18446744073709551615",
+       "123456789012345678.91",
+       {{"9007199254740993", "18446744073709551615", "123456789012345678.91"}}},
+      {" -9223372036854775807 ",
+       "+0009007199254740993",
+       "-00123456789012345678.9",
+       {{"-9223372036854775807", "9007199254740993", "-123456789012345678.90"}}},
+      {"12.50", "7", "0.1", {{"13", "7", "0.10"}}},  // exact in a real: as before
+  };
+  for (const Case& c : cases) {
+    db.exec("delete from lit_exact");
+    const std::string values = c.i + "," + c.u + "," + c.d;
+    libraryState().variableValues = {c.i, c.u, c.d};
+    ASSERT_TRUE(collectInsertStatements(host.handle(),
+                                        gbk("{&I&lit_exact.i&取变量值(1)};{&I&lit_exact.u&取变量值("
+                                            "2)};{&I&lit_exact.d&取变量值(3)}"),
+                                        ""));
+    ASSERT_TRUE(executeInsertBuffer(host.handle())) << values;
+    EXPECT_EQ(db.rows("select i, u, d from lit_exact"), c.stored) << values;
+    db.exec("update lit_exact set i=null, u=null, d=null");
+    ASSERT_TRUE(
+        runUpdateStatements(host.handle(),
+                            gbk("{&U&lit_exact.i&取变量值(1)&1=1};{&U&lit_exact.u&取变量值(2)&"
+                                "1=1};{&U&lit_exact.d&取变量值(3)&1=1}"),
+                            ""))
+        << values;
+    EXPECT_EQ(db.rows("select i, u, d from lit_exact"), c.stored) << values;
+  }
+}
+
 TEST_F(LiteralTest, LiteralForms) {
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "12.50", host.handle()), "12.5");
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "abc", host.handle()), "0");
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "", host.handle()), "0");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, " 1E20 ", host.handle()), "1e+20");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "-0", host.handle()), "0");
+  // Exact digits only for a value that is nothing but a number.
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, " +009007199254740993 ", host.handle()),
+            "9007199254740993");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "-.30000000000000001", host.handle()),
+            "-0.30000000000000001");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "12345678901234567890e-2", host.handle()),
+            "12345678901234567890e-2");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "9007199254740993x", host.handle()),
+            "9007199254740992");
+  EXPECT_EQ(valueLiteral(ColumnTypeClass::Numeric, "1e400", host.handle()), "1e400");
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, "", host.handle()), "''");
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, "2024-03-01", host.handle()), "'2024-03-01'");
   EXPECT_EQ(valueLiteral(ColumnTypeClass::Quoted, " a ", host.handle()), "' a '");
