@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "db/dictionary_fixture.h"
@@ -269,11 +268,21 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
   const fs::path root = folder;
   // "| `FILE.mdb` | `PASSWORD` |" in the README.
   std::map<std::string, std::string> passwords;
-  const std::regex passwordLine("^\\| `([^`]+\\.mdb)` \\| `([^`]+)` \\|$");
   std::istringstream readme(contents((root / "README.md").string()));
   for (std::string line; std::getline(readme, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, passwordLine)) passwords[match[1]] = match[2];
+    const std::string head = "| `", middle = ".mdb` | `", tail = "` |";
+    const size_t split = line.find(middle);
+    if (line.rfind(head, 0) != 0 || split == std::string::npos || line.size() < tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+      continue;
+    }
+    const std::string name = line.substr(head.size(), split + 4 - head.size());
+    const size_t start = split + middle.size();
+    const std::string password = line.substr(start, line.size() - tail.size() - start);
+    if (name.find('`') == std::string::npos && !password.empty() &&
+        password.find('`') == std::string::npos) {
+      passwords[name] = password;
+    }
   }
   std::map<std::pair<std::string, std::string>, std::string> gbkNames;  // (file, 1252 name)
   std::istringstream names(contents((root / "expected" / "gbk-names.tsv").string()));
