@@ -56,8 +56,12 @@ void endBatch(ConnectionHandle connection) {
   operationsInForce().endBatch(connection);
 }
 
-std::string escapeText(ConnectionHandle connection, std::string_view text) {
-  return operationsInForce().escapeText(connection, text);
+std::optional<std::string> escapeText(ConnectionHandle connection, std::string_view text) {
+  std::string escaped = operationsInForce().escapeText(connection, text);
+  // Escaping never makes a text shorter: nothing in place of a text that was not empty is the
+  // operation's failure.
+  if (escaped.empty() && !text.empty()) return std::nullopt;
+  return escaped;
 }
 
 }  // namespace cmdsql::db

@@ -7,6 +7,7 @@
 #ifndef CMDSQL_DB_MYSQL_H_
 #define CMDSQL_DB_MYSQL_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,9 +41,10 @@ void beginStatement(ConnectionHandle connection);
 // the host that owns the connection (nothing is committed or rolled back here).
 void endBatch(ConnectionHandle connection);
 // The text escaped for a single-quoted literal in the connection's character set (a GBK character
-// whose second byte is "\" stays whole; a quote cannot end the literal).  The empty text when the
-// handle is not a live connection, on which no statement could run either.
-std::string escapeText(ConnectionHandle connection, std::string_view text);
+// whose second byte is "\" stays whole; a quote cannot end the literal).  None when the escaping
+// failed (the handle is not a live connection, or the memory ran out): a statement must then not
+// be built with the text left out.
+std::optional<std::string> escapeText(ConnectionHandle connection, std::string_view text);
 
 // Called whenever the host sets its current record set.  The platform may remember where it last
 // found the current row of a record set, so that the next read walks no further than the host's

@@ -127,13 +127,16 @@ ColumnTypeClass classifyColumnType(std::string_view typeName) {
   return ColumnTypeClass::Other;
 }
 
-std::string valueLiteral(ColumnTypeClass typeClass, std::string_view value,
-                         ConnectionHandle connection) {
+std::optional<std::string> valueLiteral(ColumnTypeClass typeClass, std::string_view value,
+                                        ConnectionHandle connection) {
   switch (typeClass) {
     case ColumnTypeClass::Numeric:
       return numericLiteral(value);
-    case ColumnTypeClass::Quoted:
-      return concatTexts("'", db::escapeText(connection, value), "'");
+    case ColumnTypeClass::Quoted: {
+      const std::optional<std::string> escaped = db::escapeText(connection, value);
+      if (!escaped) return std::nullopt;
+      return concatTexts("'", *escaped, "'");
+    }
     case ColumnTypeClass::Other:
       break;
   }

@@ -7,6 +7,7 @@
 #ifndef CMDSQL_EXEC_COLUMN_CLASS_H_
 #define CMDSQL_EXEC_COLUMN_CLASS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,9 +43,9 @@ ColumnTypeClass classifyColumnType(std::string_view typeName);
 //   otherwise unchanged (no trimming, no conversion), and a GBK character whose second byte is a
 //   backslash or a quote never frees the quote.
 // - Other: the empty text (callers write no assignment for such columns).
-// The connection is used only to escape quoted values.
-std::string valueLiteral(ColumnTypeClass typeClass, std::string_view value,
-                         ConnectionHandle connection);
+// The connection is used only to escape quoted values; none when that escaping failed.
+std::optional<std::string> valueLiteral(ColumnTypeClass typeClass, std::string_view value,
+                                        ConnectionHandle connection);
 
 }  // namespace cmdsql
 

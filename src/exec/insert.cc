@@ -7,7 +7,8 @@
 // A table counts as failed (its digit is "0") when its INSERT fails, when a field was left out
 // because its column does not exist or takes no value of either class (the INSERT still runs with
 // the other fields), and when a type lookup failed: whether the column exists is unknown then, so
-// the INSERT is not sent at all rather than written without the field.  A buffer that a write
+// the INSERT is not sent at all rather than written without the field.  A value that cannot be
+// escaped keeps the INSERT from being sent as well.  A buffer that a write
 // command left incomplete makes the answer false as well.
 #include "db/mysql.h"
 #include "exec/column_class.h"
@@ -32,7 +33,7 @@ struct InsertStatement {
 
 // "INSERT into T set `a`=5,`b`='x'".  Fields whose column is in neither type class are left out;
 // with none written the statement ends in " set" and the server refuses it.  None when a type
-// lookup failed.
+// lookup or the escaping of a value failed.
 std::optional<InsertStatement> insertStatement(const TableEntry& entry,
                                                ConnectionHandle connection) {
   const std::string table = insertTableName(entry.tableName);
@@ -46,8 +47,9 @@ std::optional<InsertStatement> insertStatement(const TableEntry& entry,
       statement.everyField = false;
       continue;
     }
-    statement.sql += concatTexts("`", field.fieldName,
-                                 "`=", valueLiteral(typeClass, field.value, connection), ",");
+    const std::optional<std::string> literal = valueLiteral(typeClass, field.value, connection);
+    if (!literal) return std::nullopt;
+    statement.sql += concatTexts("`", field.fieldName, "`=", *literal, ",");
   }
   statement.sql = leftText(statement.sql, textLength(statement.sql) - 1);
   return statement;

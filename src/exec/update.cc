@@ -32,15 +32,18 @@ Outcome runUpdateStatement(ConnectionHandle connection, std::string_view stateme
   const TextList names = splitText((*parts)[0], ".");
   if (names.size() != 2) return Outcome::Skipped;
   // Only a statement of the right shape is evaluated.
-  const std::string fieldValue = valueGiven ? std::string(value) : evaluateExpression((*parts)[1]);
+  const std::optional<std::string> fieldValue =
+      valueGiven ? std::string(value) : expressionValue((*parts)[1]);
+  if (!fieldValue) return Outcome::Failed;
   const std::optional<std::string> type =
       lookupColumnType(connection, names[0], replaceText(names[1], "`"));
   if (!type) return Outcome::Failed;
   const ColumnTypeClass typeClass = classifyColumnType(*type);
   if (typeClass == ColumnTypeClass::Other) return Outcome::Failed;
+  const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
+  if (!literal) return Outcome::Failed;
   const std::string update =
-      concatTexts("update ", names[0], " set `", names[1],
-                  "`=", valueLiteral(typeClass, fieldValue, connection), " where ", (*parts)[2]);
+      concatTexts("update ", names[0], " set `", names[1], "`=", *literal, " where ", (*parts)[2]);
   db::beginStatement(connection);
   return db::executeStatement(connection, update) ? Outcome::Succeeded : Outcome::Failed;
 }

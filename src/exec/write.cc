@@ -1,8 +1,8 @@
 // Write commands: Insert statements "{&I&table.field&value}" collected per table in the insert
 // buffer, which only insert execution runs and empties.  A statement that fails to be rewritten
-// (a stage gave up, a field of the current record cannot be read) makes the command answer false
-// and marks the buffer incomplete, so that its execution answers false too: the row it writes
-// lacks what that statement asked for.
+// (a stage gave up, a field of the current record cannot be read, a query of its value failed)
+// makes the command answer false and marks the buffer incomplete, so that its execution answers
+// false too: the row it writes lacks what that statement asked for.
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "exec/insert_buffer.h"
@@ -64,10 +64,15 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
     if (parts->size() != 2) continue;
     // The value is taken before the name is checked: a statement skipped below has still been
     // evaluated, as its expression may have effects of its own on the server.
-    std::string fieldValue = value.empty() ? evaluateExpression((*parts)[1]) : std::string(value);
+    std::optional<std::string> fieldValue =
+        value.empty() ? expressionValue((*parts)[1]) : std::string(value);
     const TextList names = splitText((*parts)[0], ".");
     if (names.size() != 2) continue;
-    addAssignment(names[0], names[1], std::move(fieldValue));
+    if (!fieldValue) {
+      allCollected = false;
+      continue;
+    }
+    addAssignment(names[0], names[1], std::move(*fieldValue));
   }
   if (!allCollected) state.insertBufferIncomplete = true;
   return allCollected;

@@ -27,10 +27,10 @@ std::string likePatternOf(std::string_view fieldName) {
 
 std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::string_view tableName,
                                             std::string_view fieldName) {
-  std::string sql = concatTexts("show columns from ", tableName, " like '",
-                                db::escapeText(connection, likePatternOf(fieldName)), "'");
+  const std::optional<std::string> pattern = db::escapeText(connection, likePatternOf(fieldName));
   std::optional<std::string> columnType;
-  if (db::executeStatement(connection, sql)) {
+  if (pattern && db::executeStatement(connection, concatTexts("show columns from ", tableName,
+                                                              " like '", *pattern, "'"))) {
     RecordSetHandle result = db::storeResult(connection);
     if (result != 0) {
       std::string type;

@@ -123,13 +123,8 @@ bool takeValueAsItStands(const Piece& piece, std::size_t pieceCount) {
   return findText(piece.text, "\"") != -1 || holdsOperator(piece.text);
 }
 
-}  // namespace
-
-std::string evaluateExpression(std::string_view expression) {
-  return evaluateExpression(expression, PlacedValues());
-}
-
-std::string evaluateExpression(std::string_view expression, const PlacedValues& values) {
+// The value, or none when a query of the expression failed.
+std::optional<std::string> evaluate(std::string_view expression, const PlacedValues& values) {
   LibraryState& state = libraryState();
   const std::vector<Piece> pieces = PieceSplitter(expression, values).split();
   state.expressionPieces.clear();
@@ -147,11 +142,28 @@ std::string evaluateExpression(std::string_view expression, const PlacedValues& 
       return trace::stageResult("expression", std::string(piece.text));
     } else {
       std::optional<std::string> value = queriedValue(piece.text);
-      if (!value) return trace::stageResult("expression", {}, "a query of the expression failed");
+      if (!value) {
+        trace::stage("expression", "", "a query of the expression failed");
+        return std::nullopt;
+      }
       result += *value;
     }
   }
   return trace::stageResult("expression", std::move(result));
+}
+
+}  // namespace
+
+std::string evaluateExpression(std::string_view expression) {
+  return evaluate(expression, PlacedValues()).value_or(std::string());
+}
+
+std::string evaluateExpression(std::string_view expression, const PlacedValues& values) {
+  return evaluate(expression, values).value_or(std::string());
+}
+
+std::optional<std::string> expressionValue(std::string_view expression) {
+  return evaluate(expression, PlacedValues());
 }
 
 }  // namespace cmdsql

@@ -2,6 +2,7 @@
 #ifndef CMDSQL_REWRITE_EXPRESSION_H_
 #define CMDSQL_REWRITE_EXPRESSION_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ std::string evaluateExpression(std::string_view expression);
 // piece of that kind.  A piece that combines a value with other text ("1+" and a value) is
 // evaluated as any other piece.
 std::string evaluateExpression(std::string_view expression, const PlacedValues& values);
+
+// The value of the expression as evaluateExpression gives it, or none when a query of it failed:
+// for the write side, which must not store the empty text in place of a value it could not have.
+std::optional<std::string> expressionValue(std::string_view expression);
 
 }  // namespace cmdsql
 

@@ -550,6 +550,79 @@ TEST_F(DictionaryTest, DamagedStructuresAreRefusedAndStalePagesIgnored) {
   }
 }
 
+// A Jet 3 row of two Text columns longer than 256 bytes: its one-byte offsets need a table of
+// jumps, whose last entry is a dummy when the data ends before the last 256-byte step.
+std::string jet3LongRow(const std::string& key, const std::string& value) {
+  const std::vector<std::size_t> offsets = {1, 1 + key.size(), 1 + key.size() + value.size()};
+  const std::size_t withoutJumps = offsets.back() + offsets.size() + 2;  // count and null mask
+  std::size_t jumps = 0;
+  while ((withoutJumps + jumps - 1) / 256 != jumps) jumps = (withoutJumps + jumps - 1) / 256;
+  std::string row(withoutJumps + jumps, '\0');
+  row[0] = 2;
+  row.replace(1, key.size(), key);
+  row.replace(offsets[1], value.size(), value);
+  const std::size_t last = row.size() - 1;
+  row[last] = 0x03;  // both columns hold a value
+  row[last - 1] = 2;
+  for (std::size_t k = 0; k < jumps; ++k) {
+    // A dummy names the last offset here (Access writes 0xFF): a reader that counted it would
+    // misplace that offset.
+    auto entry = static_cast<char>(offsets.size() - 1);
+    for (std::size_t i = offsets.size(); i-- > 0;) {
+      if (offsets[i] >= 256 * (k + 1)) entry = static_cast<char>(i);
+    }
+    row[last - 2 - k] = entry;
+  }
+  const std::size_t first = last - 2 - jumps;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    row[first - i] = static_cast<char>(offsets[i] & 0xff);
+  }
+  return row;
+}
+
+TEST_F(DictionaryTest, Jet3RowsOverTwoHundredFiftySixBytes) {
+  constexpr std::size_t kPage = 2048;
+  writeDictionary(directory_.file("short.mdb"), {{"k", "v"}}, "", kJet3);
+  const std::string written = readBytes(directory_.file("short.mdb"));
+  std::size_t definition = 0, data = 0;
+  for (std::size_t page = 3; (page + 1) * kPage <= written.size(); ++page) {
+    if (!definition && written[page * kPage] == 0x02) definition = page;
+    if (definition && written[page * kPage] == 0x01 &&
+        u32(written, page * kPage + 4) == definition) {
+      data = page * kPage;
+    }
+  }
+  ASSERT_NE(data, 0u);
+  ASSERT_EQ(u32(written, data + 8) & 0xffff, 1u) << "one row";
+  struct Case {
+    std::size_t keyLength, valueLength;  // the data ends at 1 + both
+  };
+  for (const Case& c : {Case{100, 152}, Case{100, 199}, Case{255, 255}}) {
+    SCOPED_TRACE(std::to_string(c.keyLength) + " + " + std::to_string(c.valueLength));
+    const std::string key(c.keyLength, 'k');
+    std::string value;
+    for (std::size_t i = 0; i < c.valueLength; ++i) value += static_cast<char>('a' + i % 26);
+    const std::string row = jet3LongRow(key, value);
+    std::string file = written;
+    file.replace(data + kPage - row.size(), row.size(), row);
+    file[data + 10] = static_cast<char>((kPage - row.size()) & 0xff);
+    file[data + 11] = static_cast<char>((kPage - row.size()) >> 8);
+    const std::string path = directory_.file("long.mdb");
+    writeBytes(path, file);
+
+    EXPECT_EQ(run(std::string(MDB_EXPORT_PROGRAM) + " -H -d '\t' -Q '" + path + "' 命令表"),
+              key + "\t" + value + "\n")
+        << "mdb-export";
+    std::string error;
+    const auto read = AccessFile::fromBytes(file, &error);
+    ASSERT_TRUE(read) << error;
+    const auto rows = read->readTextColumns("命令表", {}, &error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->rows.size(), 1u);
+    EXPECT_EQ(rows->rows[0], (std::vector<AccessValue>{key, value}));
+  }
+}
+
 TEST_F(DictionaryTest, FilesThatDoNotOpen) {
   const std::string good = directory_.file("good.mdb");
   writeDictionary(good, kChineseRecords);

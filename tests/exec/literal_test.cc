@@ -78,7 +78,7 @@ TEST_F(LiteralTest, RealsComeBackEqual) {
   for (const char* value : {"12.5", "12.50", "1e20", "-0.000001", "0.1", "-3", "123456789.125",
                             "2.5e-7", "999999999999999", "1234567890123456"}) {
     db.exec("delete from lit_number");
-    const std::string literal = valueLiteral(ColumnTypeClass::Numeric, value, host.handle());
+    const std::string literal = *valueLiteral(ColumnTypeClass::Numeric, value, host.handle());
     ASSERT_TRUE(
         collectInsertStatements(host.handle(), "{&I&lit_number.r&v};{&I&lit_number.d&v}", value));
     ASSERT_TRUE(executeInsertBuffer(host.handle())) << literal;

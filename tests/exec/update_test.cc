@@ -121,6 +121,10 @@ TEST_F(UpdateTest, StatementsThatCannotBeWrittenCountAsFailed) {
        "{&U&upd_person.age&{&R&select nosuch from upd_person}&id=7}",
        0,
        {"select nosuch from upd_person"}},
+      {"a query of the value failed",
+       "{&U&upd_person.age&nosuchfunction(1)+1&id=7}",
+       0,
+       {"select nosuchfunction(1)+1"}},
       {"no current record", gbk("{&U&upd_person.name&\"取字段值(姓名)\"&id=7}")},
       {"no such field in the record", gbk("{&U&upd_person.name&Li&id=取字段值(id)}"), record},
   };

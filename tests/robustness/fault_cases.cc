@@ -115,11 +115,13 @@ void FaultDatabase::reset(Library& lib) {
 }
 
 std::vector<std::string> FaultDatabase::state() {
-  // One text for what each statement of the cases writes: the row an INSERT adds to its table,
-  // the field an UPDATE sets.
+  // One text for what each statement of the cases writes: a field of a row an INSERT adds (a
+  // statement that gave up leaves its field out, the others still go in), the field an UPDATE
+  // sets.
   const std::vector<std::vector<std::string>> rows = admin().rows(
-      "select (select group_concat(concat_ws(':', a, b) order by a, b) from fault_a),"
-      " (select group_concat(x order by x) from fault_b),"
+      "select (select group_concat(a order by a) from fault_a),"
+      " (select group_concat(b order by b) from fault_a),"
+      " (select count(*) from fault_a), (select group_concat(x order by x) from fault_b),"
       " (select name from fault_u where id = 1), (select age from fault_u where id = 1),"
       " (select age from fault_u where id = 2)");
   return rows.at(0);

@@ -180,6 +180,10 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     const std::vector<std::string> normal = run(0, false);
     const std::vector<std::string> after = db->state();
     const std::vector<const char*> kinds = countdown.kinds;
+    if (std::getenv("FAULTS_DEBUG")) {
+      for (std::size_t i = 0; i < kinds.size(); ++i) std::fprintf(stderr, "%zu:%s ", i + 1, kinds[i]);
+      std::fprintf(stderr, "\n");
+    }
     for (int n : faultPoints(kinds)) {
       SCOPED_TRACE(testing::Message() << "call " << n << " (" << kinds[n - 1] << ") fails"
                                       << (persistent ? " and every call after it" : ""));
@@ -231,21 +235,7 @@ TEST(OperationTable, EveryOperationIsWrapped) {
       << "db::Operations has an operation that faultyTable lacks";
 }
 
-// The commands that read: a failed write or update statement is not yet always reported.
-std::vector<FaultCase> readingCases() {
-  std::vector<FaultCase> cases;
-  for (const FaultCase& c : faultCases()) {
-    bool reads = true;
-    for (const Step& step : c.steps) {
-      reads = reads && (step.what == Export::kRead || step.what == Export::kPhoto ||
-                        step.what == Export::kCall);
-    }
-    if (reads) cases.push_back(c);
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, OperationFault, testing::ValuesIn(readingCases()),
+INSTANTIATE_TEST_SUITE_P(Commands, OperationFault, testing::ValuesIn(faultCases()),
                          [](const testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });
