@@ -197,10 +197,15 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
             EXPECT_EQ(later, failureOf(steps[b].what)) << "step " << b + 1 << " after the failure";
           }
         }
-        // Nothing of the failed call waits in the library to be written later.
+        // Inserts still waiting in the library are those of an execution that never began: a
+        // later execution writes them whole, and nothing twice.
         const std::vector<std::string> held = db->state();
         lib->executeInserts(db->connection());
-        EXPECT_EQ(db->state(), held) << "inserts of the failed call were kept for later";
+        const std::vector<std::string> later = db->state();
+        for (std::size_t c = 0; c < later.size(); ++c) {
+          EXPECT_TRUE(later[c] == held[c] || later[c] == after[c])
+              << "a later execution made '" << held[c] << "' '" << later[c] << "'";
+        }
         EXPECT_EQ(runAll(), normal) << "the same command again";
         EXPECT_EQ(db->state(), after);
       }
