@@ -63,28 +63,20 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     const std::string commandCopy(cmdsql::hostText(command));
     trace::command(CMDSQL_EXPORT_READ_PHOTO,
                    {Field::text("command", commandCopy), Field::number("connection", connection)});
-    cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
-    if (!photo) {
+    // Built in the memory of the block before the last one, so that a host reading photo after
+    // photo costs one copy of the bytes and no allocation, and the last block stays as it was
+    // until this call has one to replace it with.
+    std::string& block = state.sparePhotoBlock;
+    if (!cmdsql::readPhoto(commandCopy, connection, length, block)) {
       trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
       return nullptr;
     }
+    constexpr std::size_t kHeadBytes = 2 * sizeof(int32_t);
     trace::result(CMDSQL_EXPORT_READ_PHOTO,
-                  Field::number("bytes", static_cast<int64_t>(photo->size())));
-    // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
-    const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
-    // Built in the memory of the previous block when it is large enough: a host that reads photo
-    // after photo then costs one copy of the bytes and no allocation.  A larger block is reserved
-    // before the previous one is let go, so that a failed reservation leaves it as it was.
-    const std::size_t blockSize = sizeof head + photo->size();
-    if (!state.keptPhotoResult || state.keptPhotoResult->capacity() < blockSize) {
-      std::string larger;
-      larger.reserve(blockSize);
-      state.keptPhotoResult = std::move(larger);
-    }
-    std::string& block = *state.keptPhotoResult;
-    block.assign(reinterpret_cast<const char*>(head), sizeof head);
-    block.append(*photo);
-    return state.keptPhotoResult->data() + sizeof head;
+                  Field::number("bytes", static_cast<int64_t>(block.size() - kHeadBytes)));
+    if (!state.keptPhotoResult) state.keptPhotoResult.emplace();
+    state.keptPhotoResult->swap(block);
+    return state.keptPhotoResult->data() + kHeadBytes;
   } catch (...) {
     return nullptr;
   }

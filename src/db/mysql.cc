@@ -37,6 +37,11 @@ bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string
 }
 
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
+  out.clear();
+  return operationsInForce().readFieldBytes(recordSet, index, out);
+}
+
+bool appendFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
   return operationsInForce().readFieldBytes(recordSet, index, out);
 }
 

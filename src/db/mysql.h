@@ -29,6 +29,9 @@ RecordSetHandle storeResult(ConnectionHandle connection);
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out);
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out);
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
+// The same bytes added at the end of `out`, which is left as it was when nothing was read: the
+// photo read puts them straight after the head of the block it hands out.
+bool appendFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
 void freeResult(RecordSetHandle recordSet);
 // True when column `index` (0-based) of the record set holds binary large objects, as the server
 // describes the result (a BLOB column of any size, or an expression of that type, in the binary

@@ -155,9 +155,8 @@ class WorkText {
   std::vector<Value> values_;  // the leftmost at the back
 };
 
-}  // namespace
-
-EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
+// The stage, with the BLOB bytes going to `blob` when it is given and to lastBlob otherwise.
+EvaluatedText evaluate(std::string_view statement, BlobBlock* blob) {
   LibraryState& state = libraryState();
   WorkText work(statement);
   // Markers are looked for only where they lie wholly within the first `limit` bytes: once a
@@ -190,8 +189,14 @@ EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
       return {};
     }
     if (firstColumnIsBlob(column, result)) {
-      state.lastBlob = std::string();
-      db::readFieldBytes(result, 0, *state.lastBlob);
+      // No row: no bytes.
+      if (blob != nullptr) {
+        blob->met = true;
+        db::appendFieldBytes(result, 0, blob->bytes);
+      } else {
+        state.lastBlob = std::string();
+        db::readFieldBytes(result, 0, *state.lastBlob);
+      }
       db::freeResult(result);
       trace::stage("embedded", "", "a BLOB column: its bytes are kept");
       return {};
@@ -204,8 +209,18 @@ EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
   }
 }
 
+}  // namespace
+
+EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
+  return evaluate(statement, nullptr);
+}
+
 std::string evaluateEmbeddedQueries(std::string_view statement) {
-  return evaluateEmbeddedQueriesWithValues(statement).text;
+  return evaluate(statement, nullptr).text;
+}
+
+std::string evaluateEmbeddedQueries(std::string_view statement, BlobBlock& blob) {
+  return evaluate(statement, &blob).text;
 }
 
 }  // namespace cmdsql

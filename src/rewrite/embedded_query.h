@@ -33,6 +33,14 @@ namespace cmdsql {
 // - The kind letter of the marker may be lower case: "{&r&select 1}" is run like "{&R&select 1}".
 std::string evaluateEmbeddedQueries(std::string_view statement);
 
+// Where the photo read wants the bytes of a BLOB column: added at the end of its block, copied once
+// from the result, with lastBlob left as it was.  `met` tells whether a BLOB column was met.
+struct BlobBlock {
+  std::string& bytes;
+  bool met = false;
+};
+std::string evaluateEmbeddedQueries(std::string_view statement, BlobBlock& blob);
+
 // The same, and where each value put in place stands in the result (a value that an enclosing
 // query took into its own text is gone with it).  The values are empty when the result is.
 struct EvaluatedText {

@@ -631,21 +631,35 @@ TEST_F(DictionaryTest, FilesThatDoNotOpen) {
     std::ifstream in(good, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
+  // The formats of Access 2007 and later say so in the header.
+  std::string accdb = bytes;
+  accdb.replace(4, 15, "Standard ACE DB");
+  accdb[0x14] = 2;
+  std::string newerJet = bytes;
+  newerJet[0x14] = 2;
   struct Case {
     const char* name;
     std::string content;
+    const char* error;
   };
   const Case cases[] = {
-      {"empty.mdb", ""},
-      {"text.mdb", std::string(8192, 'x')},
-      {"header-only.mdb", bytes.substr(0, 4096)},
-      {"no-catalog.mdb", bytes.substr(0, 4096 * 2)},
+      {"empty.mdb", "", "not an Access database file"},
+      {"text.mdb", std::string(8192, 'x'), "not an Access database file"},
+      {"header-only.mdb", bytes.substr(0, 4096), "damaged: not whole pages, or too few"},
+      {"no-catalog.mdb", bytes.substr(0, 4096 * 2), "damaged: not whole pages, or too few"},
+      {"part-page.mdb", bytes.substr(0, bytes.size() - 1), "damaged: not whole pages, or too few"},
+      {"new.accdb", accdb, "an Access 2007 or later file (.accdb)"},
+      {"version2.mdb", newerJet, "an Access format (version 2) this reader does not read"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string path = directory_.file(c.name);
     std::ofstream(path, std::ios::binary) << c.content;
+    std::string error;
+    EXPECT_FALSE(AccessFile::open(path, &error));
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
     ASSERT_TRUE(openDictionary(good, ""));
-    EXPECT_FALSE(openDictionary(path, "")) << c.name;
+    EXPECT_FALSE(openDictionary(path, ""));
     EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0) << "a failed open closes the dictionary";
   }
   EXPECT_FALSE(openDictionary(directory_.file("missing.mdb"), ""));

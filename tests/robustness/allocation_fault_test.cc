@@ -14,6 +14,7 @@
 
 #include "cmdsql/mysql_support.h"
 #include "robustness/fault_cases.h"
+#include "support/gbk.h"
 
 namespace {
 
@@ -216,6 +217,34 @@ INSTANTIATE_TEST_SUITE_P(Commands, AllocationFault, testing::ValuesIn(faultCases
                          [](const testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The first call after the library is loaded builds its state and reads the command dictionary;
+// with each allocation of it failing in turn, the call fails cleanly and the next one works.
+TEST(FirstCallAllocationFault, BuildsTheStateAndReadsTheDictionary) {
+  FaultDatabase db;
+  const std::string command = gbk("{&R&select 数学_绝对值(-5)}");
+  const auto firstRead = [&](long failAt, std::string& next) {
+    Library lib;
+    db.reset(lib);
+    allocations.set(failAt, false);
+    allocations.armed = true;
+    const char* answer = lib.read(command.c_str(), db.connection());
+    allocations.armed = false;
+    std::string text = answer != nullptr ? answer : "(null)";
+    next = lib.read(command.c_str(), db.connection());
+    return text;
+  };
+  std::string next;
+  ASSERT_EQ(firstRead(0, next), "5");
+  const long total = allocations.count;
+  for (long n : faultPoints(total)) {
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << total << " fails");
+    const std::string answer = firstRead(n, next);
+    EXPECT_TRUE(allocations.hit());
+    EXPECT_TRUE(answer == "5" || answer.empty()) << "answered '" << answer << "'";
+    EXPECT_EQ(next, "5") << "the next call";
+  }
+}
 
 // The support component's functions for hosts, with every allocation they make failing in turn:
 // each answers a handle or its failure, and what it answered works or is refused cleanly.

@@ -55,15 +55,23 @@ const char*& kindOf() {
   return kind;
 }
 
+template <auto Member>
+constexpr bool addsToItsOutput() {
+  constexpr auto bytes = &db::Operations::readFieldBytes;
+  if constexpr (std::is_same_v<decltype(Member), decltype(bytes)>) return Member == bytes;
+  return false;
+}
+
 // The operation at Member, failing when the countdown says so: a failed operation answers false,
-// 0 or the empty text and leaves its text output empty, as the operations document.  Operations
-// that answer nothing cannot fail and only pass the call on.
+// 0 or the empty text and leaves its text output empty (a byte read, which adds to its output,
+// leaves it as it was), as the operations document.  Operations that answer nothing cannot fail
+// and only pass the call on.
 template <auto Member, typename R, typename... A>
 auto faulty(R (*db::Operations::*)(A...)) -> R (*)(A...) {
   return [](A... args) -> R {
     if constexpr (!std::is_void_v<R>) {
       if (countdown.failsNow(kindOf<Member>())) {
-        (clearText(args), ...);
+        if constexpr (!addsToItsOutput<Member>()) (clearText(args), ...);
         return R{};
       }
     }
@@ -180,10 +188,6 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     const std::vector<std::string> normal = run(0, false);
     const std::vector<std::string> after = db->state();
     const std::vector<const char*> kinds = countdown.kinds;
-    if (std::getenv("FAULTS_DEBUG")) {
-      for (std::size_t i = 0; i < kinds.size(); ++i) std::fprintf(stderr, "%zu:%s ", i + 1, kinds[i]);
-      std::fprintf(stderr, "\n");
-    }
     for (int n : faultPoints(kinds)) {
       SCOPED_TRACE(testing::Message() << "call " << n << " (" << kinds[n - 1] << ") fails"
                                       << (persistent ? " and every call after it" : ""));

@@ -87,7 +87,14 @@ bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string
 }
 
 bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return read(recordSet, index, nullptr, CMDSQL_MYSQL_BYTES, out);
+  const char* value = nullptr;
+  size_t length = 0;
+  if (cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_BYTES, &value, &length) !=
+      1) {
+    return false;
+  }
+  out.append(value, length);
+  return true;
 }
 
 void freeResult(RecordSetHandle recordSet) {

@@ -141,17 +141,23 @@ void drainResults(const MysqlApi& api, Mysql* mysql) {
 
 enum class Output { kText, kBytes };
 
-bool readField(RecordSetHandle recordSet, int index, Output output, std::string& out) {
-  out.clear();
+// Adds the field of the current row at the end of `out`: a text up to its first zero byte, bytes
+// whole, NULL as nothing.  Leaves `out` as it was when there is no such field or row.
+bool addField(RecordSetHandle recordSet, int index, Output output, std::string& out) {
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr || index < 0) return false;
   if (static_cast<unsigned int>(index) >= api->numFields(result)) return false;
   return withCurrentRow(*api, result, [&](MysqlRow row, const unsigned long* lengths) {
-    if (row[index] == nullptr) return true;
-    out.assign(row[index], lengths[index]);
-    // A text is the value up to its first zero byte.
-    if (output == Output::kText) out.resize(std::strlen(out.c_str()));
+    const char* value = row[index];
+    if (value == nullptr) return true;
+    std::size_t length = lengths[index];
+    if (output == Output::kText) {
+      if (const void* zero = std::memchr(value, '\0', length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - value);
+      }
+    }
+    out.append(value, length);
     return true;
   });
 }
@@ -178,7 +184,8 @@ RecordSetHandle store(ConnectionHandle connection) {
 }
 
 bool readTextAt(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, Output::kText, out);
+  out.clear();
+  return addField(recordSet, index, Output::kText, out);
 }
 
 bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string& out) {
@@ -187,11 +194,11 @@ bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr) return false;
   const int index = columnIndex(*api, result, name);
-  return index >= 0 && readField(recordSet, index, Output::kText, out);
+  return index >= 0 && addField(recordSet, index, Output::kText, out);
 }
 
 bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, Output::kBytes, out);
+  return addField(recordSet, index, Output::kBytes, out);
 }
 
 void freeResult(RecordSetHandle recordSet) {
