@@ -143,6 +143,12 @@ int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, con
     trace::result(CMDSQL_EXPORT_WRITE, Field::boolean("", done));
     return done ? 1 : 0;
   } catch (...) {
+    // Ended halfway, the call may have collected part of its statements: like any write that
+    // could not collect them all, it makes the execution of the buffer answer false.
+    try {
+      libraryState().insertBufferIncomplete = true;
+    } catch (...) {
+    }
     return 0;
   }
 }

@@ -190,9 +190,17 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
           EXPECT_EQ(std::string(previous.bytes, previous.copy.size()), previous.copy)
               << "the previous answer changed";
         }
+        // A failed step fails the steps that build on it (the inserts of a failed write).
         for (std::size_t b = s + 1; b < steps.size(); ++b) {
-          answerOf(*lib, steps[b], db->connection());
+          const std::string later = answerOf(*lib, steps[b], db->connection());
+          if (answer == failureOf(steps[s].what)) {
+            EXPECT_EQ(later, failureOf(steps[b].what)) << "step " << b + 1 << " after the failure";
+          }
         }
+        // Nothing of the failed call waits in the library to be written later.
+        const std::vector<std::string> held = db->state();
+        lib->executeInserts(db->connection());
+        EXPECT_EQ(db->state(), held) << "inserts of the failed call were kept for later";
         EXPECT_EQ(runAll(), normal) << "the same command again";
         EXPECT_EQ(db->state(), after);
       }
