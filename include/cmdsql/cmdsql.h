@@ -8,7 +8,8 @@
  * host's MySQL support component; 0 means none.
  *
  * Text and byte results stay owned by the library until the next call of the same export (or
- * until the library is unloaded); the host must not free or change them.  No export throws or
+ * until the library is unloaded); the host must not free or change them.  A call that answers
+ * its failure leaves the result of the previous call as it was.  No export throws or
  * aborts: every failure is a documented result (the empty text, 0, or a null pointer).
  *
  * The library is single-threaded by contract: make one call at a time, and never call back into
@@ -42,7 +43,9 @@ typedef const char*(CMDSQL_STDCALL* cmdsql_read_photo_fn)(const char* command, i
                                                           int32_t* length);
 
 /* Ordinal 2, "DLL_更新命令处理": runs the Update statements of a command.  1 when there were Update
- * statements and none that ran failed, else 0. */
+ * statements and none failed, else 0.  A statement that cannot be written as asked (a rewriting
+ * stage gave up, a field reference cannot be read, the column does not exist or takes no value, the
+ * type lookup failed) is not sent and fails; statements of the wrong shape are skipped. */
 #define CMDSQL_EXPORT_UPDATE "DLL_\xb8\xfc\xd0\xc2\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
 typedef int32_t(CMDSQL_STDCALL* cmdsql_update_fn)(int32_t connection, const char* command,
                                                   const char* value);
@@ -61,7 +64,8 @@ typedef int32_t(CMDSQL_STDCALL* cmdsql_set_record_fn)(int32_t record_set);
 typedef void(CMDSQL_STDCALL* cmdsql_destroy_window_fn)(void);
 
 /* Ordinal 6, "DLL_写入命令处理": collects the Insert statements of a command in the insert buffer.
- * 1 when the command had Insert statements, else 0.  Nothing is written to the database yet. */
+ * 1 when the command had Insert statements and none failed to be rewritten, else 0 (the others
+ * are collected all the same).  Nothing is written to the database yet. */
 #define CMDSQL_EXPORT_WRITE "DLL_\xd0\xb4\xc8\xeb\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
 typedef int32_t(CMDSQL_STDCALL* cmdsql_write_fn)(int32_t connection, const char* command,
                                                  const char* value);
@@ -76,7 +80,8 @@ typedef void(CMDSQL_STDCALL* cmdsql_load_window_fn)(void);
 typedef const char*(CMDSQL_STDCALL* cmdsql_call_fn)(int32_t connection, const char* command);
 
 /* Ordinal 9, "DLL_执行插入语句": executes the insert buffer, one INSERT per table, and empties it.
- * 1 when no statement failed, else 0. */
+ * 1 when every INSERT ran with all its fields and every statement of the write commands since the
+ * last execution was collected, else 0. */
 #define CMDSQL_EXPORT_EXECUTE_INSERTS "DLL_\xd6\xb4\xd0\xd0\xb2\xe5\xc8\xeb\xd3\xef\xbe\xe4"
 typedef int32_t(CMDSQL_STDCALL* cmdsql_execute_inserts_fn)(int32_t connection);
 

@@ -82,6 +82,28 @@ CMDSQL_MYSQL_API void cmdsql_mysql_free(int32_t record_set);
 /* Closes a connection that cmdsql_mysql_connect opened, or forgets an adopted one. */
 CMDSQL_MYSQL_API void cmdsql_mysql_disconnect(int32_t connection);
 
+/* Switches the transaction guard of a connection on (1) or off (0); 1 on success, 0 for a bad
+ * handle.  A host switches it on right after beginning a transaction that it means to roll back
+ * (a dry run).  While it is on, every statement run through this component is checked: once the
+ * server has ended the transaction -- rolled it back with a failed statement (a deadlock, a
+ * lock-wait timeout with innodb_rollback_on_timeout, a conflict on a cluster) or committed it
+ * (a statement that commits implicitly, such as CREATE TABLE or SET autocommit=1) -- every later
+ * statement is refused without being sent: the call fails, cmdsql_mysql_last_error says so and
+ * cmdsql_mysql_statement_outcome gives the error number 0.  A statement that ran is judged from
+ * the status flags of the server's answer, without a further round trip; after a failed one,
+ * whose answer has no flags, the server is asked (SELECT @@in_transaction) just before the next
+ * statement or when the state is read, so the failure's error stays readable until then.
+ * Switching the guard on or off starts it afresh.  It cannot see a statement that ends the
+ * transaction and at once begins another (START TRANSACTION, BEGIN, COMMIT AND CHAIN). */
+CMDSQL_MYSQL_API int cmdsql_mysql_guard_transaction(int32_t connection, int on);
+
+/* What the guard has seen since it was switched on: *statements, the statements sent; *ended_at,
+ * the number (from 1) of the statement after which the transaction was gone, or 0 while it is
+ * open; *error_number, that statement's error, or 0 when it ran (it committed the transaction).
+ * 0 for a bad handle or a guard that is off, 1 otherwise. */
+CMDSQL_MYSQL_API int cmdsql_mysql_guard_state(int32_t connection, int64_t* statements,
+                                              int64_t* ended_at, unsigned* error_number);
+
 /* ---- The operations that libcmdsql calls ------------------------------------------------ */
 
 /* Runs one statement of `length` bytes.  Results still pending on the connection from an earlier

@@ -1,9 +1,10 @@
 // The ten exports.  Each one builds the library state on first use, copies its text arguments,
 // runs one executor on the copies and, for the three exports that hand back a value, keeps the
 // value in the state until the next call of the same export.  Nothing escapes to the host: an
-// exception (memory exhausted, say) ends the call with the export's failure result, and the
-// value kept from the previous call stays as it was.  Each call ends by telling the trace whether
-// it failed, so that the host can learn why (trace.h).
+// exception (memory exhausted, say) ends the call with the export's failure result.  An answer
+// of failure (the empty text, no block) never takes the value of the previous call away: the
+// host may still read it, unchanged.  Each call ends by telling the trace whether it failed, so
+// that the host can learn why (trace.h).
 //
 // On Linux each function gets its GBK export name through an assembler label; the Windows build
 // names them in a module-definition file instead and keeps the plain names here.
@@ -13,6 +14,7 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "cmdsql/cmdsql.h"
+#include "db/mysql.h"
 #include "exec/executors.h"
 #include "text/text.h"
 
@@ -62,27 +64,22 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     const std::string commandCopy(cmdsql::hostText(command));
     trace::command(CMDSQL_EXPORT_READ_PHOTO,
                    {Field::text("command", commandCopy), Field::number("connection", connection)});
-    cmdsql::Bytes photo = cmdsql::readPhoto(commandCopy, connection, length);
-    if (!photo) {
+    // Built in the memory of the block before the last one, so that a host reading photo after
+    // photo costs one copy of the bytes and no allocation, and the last block stays as it was
+    // until this call has one to replace it with.
+    std::string& block = state.sparePhotoBlock;
+    if (!cmdsql::readPhoto(commandCopy, connection, length, block)) {
       trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
       trace::endCall(true);
-      state.keptPhotoResult.reset();
       return nullptr;
     }
+    constexpr std::size_t kHeadBytes = 2 * sizeof(int32_t);
     trace::result(CMDSQL_EXPORT_READ_PHOTO,
-                  Field::number("bytes", static_cast<int64_t>(photo->size())));
+                  Field::number("bytes", static_cast<int64_t>(block.size() - kHeadBytes)));
     trace::endCall(false);
-    // The block handed out: the 32-bit integers 1 and the byte count, then the bytes.
-    const int32_t head[2] = {1, static_cast<int32_t>(photo->size())};
-    // Built in the memory of the previous block when it is large enough: a host that reads photo
-    // after photo then costs one copy of the bytes and no allocation.
-    std::string block = state.keptPhotoResult ? std::move(*state.keptPhotoResult) : std::string();
-    block.clear();
-    block.reserve(sizeof head + photo->size());
-    block.append(reinterpret_cast<const char*>(head), sizeof head);
-    block.append(*photo);
-    state.keptPhotoResult = std::move(block);
-    return state.keptPhotoResult->data() + sizeof head;
+    if (!state.keptPhotoResult) state.keptPhotoResult.emplace();
+    state.keptPhotoResult->swap(block);
+    return state.keptPhotoResult->data() + kHeadBytes;
   } catch (...) {
     return nullptr;
   }
@@ -122,6 +119,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
   try {
     LibraryState& state = libraryState();
     trace::command(CMDSQL_EXPORT_SET_RECORD, {Field::number("record_set", record_set)});
+    cmdsql::db::forgetRecordSetPositions();
     trace::endCall(false);
     if (record_set == 0) return 0;
     state.recordSet = record_set;
@@ -152,6 +150,12 @@ int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, con
     trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
+    // Ended halfway, the call may have collected part of its statements: like any write that
+    // could not collect them all, it makes the execution of the buffer answer false.
+    try {
+      libraryState().insertBufferIncomplete = true;
+    } catch (...) {
+    }
     return 0;
   }
 }
@@ -173,6 +177,7 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
     std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
     trace::result(CMDSQL_EXPORT_CALL, result ? Field::text("", *result) : Field::null(""));
     trace::endCall(!result || result->empty());
+    if (result && result->empty()) return "";
     state.keptCallResult = std::move(result);
     return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
   } catch (...) {
@@ -202,6 +207,7 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
     std::string result = cmdsql::readCommand(commandCopy, connection);
     trace::result(CMDSQL_EXPORT_READ, Field::text("", result));
     trace::endCall(result.empty());
+    if (result.empty()) return "";
     state.keptReadResult = std::move(result);
     return state.keptReadResult.c_str();
   } catch (...) {

@@ -45,6 +45,9 @@ struct LibraryState {
   ConnectionHandle connection = 0;
   StatementList insertStatements;
   InsertBuffer insertBuffer;
+  // A statement of a write command failed since the buffer was last executed: the buffer lacks
+  // part of what was asked for, and the next insert execution answers false.
+  bool insertBufferIncomplete = false;
   std::string rawCommand;
   StatementList readStatements;
   StatementList updateStatements;
@@ -56,7 +59,8 @@ struct LibraryState {
   TextList expressionPieces;
   std::optional<std::string> keptCallResult = std::string();  // none after a null routine answer
   std::string keptReadResult;
-  Bytes keptPhotoResult;  // the whole block handed out: int32 1, int32 count, then the bytes
+  Bytes keptPhotoResult;        // the whole block handed out: int32 1, int32 count, then the bytes
+  std::string sparePhotoBlock;  // the memory of the block before it, where the next is built
 };
 
 // The seven function-category prefixes of the command dictionary, in their order (GBK).

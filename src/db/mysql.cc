@@ -37,6 +37,11 @@ bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string
 }
 
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
+  out.clear();
+  return operationsInForce().readFieldBytes(recordSet, index, out);
+}
+
+bool appendFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
   return operationsInForce().readFieldBytes(recordSet, index, out);
 }
 
@@ -56,8 +61,12 @@ void endBatch(ConnectionHandle connection) {
   operationsInForce().endBatch(connection);
 }
 
-std::string escapeText(ConnectionHandle connection, std::string_view text) {
-  return operationsInForce().escapeText(connection, text);
+std::optional<std::string> escapeText(ConnectionHandle connection, std::string_view text) {
+  std::string escaped = operationsInForce().escapeText(connection, text);
+  // Escaping never makes a text shorter: nothing in place of a text that was not empty is the
+  // operation's failure.
+  if (escaped.empty() && !text.empty()) return std::nullopt;
+  return escaped;
 }
 
 }  // namespace cmdsql::db

@@ -7,6 +7,7 @@
 #ifndef CMDSQL_DB_MYSQL_H_
 #define CMDSQL_DB_MYSQL_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ RecordSetHandle storeResult(ConnectionHandle connection);
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out);
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out);
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
+// The same bytes added at the end of `out`, which is left as it was when nothing was read: the
+// photo read puts them straight after the head of the block it hands out.
+bool appendFieldBytes(RecordSetHandle recordSet, int index, std::string& out);
 void freeResult(RecordSetHandle recordSet);
 // True when column `index` (0-based) of the record set holds binary large objects, as the server
 // describes the result (a BLOB column of any size, or an expression of that type, in the binary
@@ -40,9 +44,17 @@ void beginStatement(ConnectionHandle connection);
 // the host that owns the connection (nothing is committed or rolled back here).
 void endBatch(ConnectionHandle connection);
 // The text escaped for a single-quoted literal in the connection's character set (a GBK character
-// whose second byte is "\" stays whole; a quote cannot end the literal).  The empty text when the
-// handle is not a live connection, on which no statement could run either.
-std::string escapeText(ConnectionHandle connection, std::string_view text);
+// whose second byte is "\" stays whole; a quote cannot end the literal).  None when the escaping
+// failed (the handle is not a live connection, or the memory ran out): a statement must then not
+// be built with the text left out.
+std::optional<std::string> escapeText(ConnectionHandle connection, std::string_view text);
+
+// Called whenever the host sets its current record set.  The platform may remember where it last
+// found the current row of a record set, so that the next read walks no further than the host's
+// cursor moved since; a handle the host freed may come back for a new record set, so all of it
+// is forgotten here.  Not part of the table of db/operations.h: it concerns the platform's own
+// bookkeeping, not a statement or a record set of the server.
+void forgetRecordSetPositions();
 
 }  // namespace cmdsql::db
 

@@ -19,6 +19,7 @@ struct Operations {
   RecordSetHandle (*storeResult)(ConnectionHandle connection);
   bool (*readFieldTextAt)(RecordSetHandle recordSet, int index, std::string& out);
   bool (*readFieldTextNamed)(RecordSetHandle recordSet, std::string_view name, std::string& out);
+  // Adds the bytes at the end of `out`, which it leaves as it was when nothing was read.
   bool (*readFieldBytes)(RecordSetHandle recordSet, int index, std::string& out);
   void (*freeResult)(RecordSetHandle recordSet);
   void (*beginStatement)(ConnectionHandle connection);

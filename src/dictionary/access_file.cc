@@ -23,7 +23,7 @@ const jet::Format& formatOf(const AccessHeader& header) {
 
 // UTF-16LE texts equal when ASCII letter case is ignored.
 bool sameNameUtf16(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size() || a.size() % 2 != 0) return false;
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); i += 2) {
     const bool ascii = a[i + 1] == '\0' && b[i + 1] == '\0';
@@ -36,7 +36,9 @@ bool sameNameUtf16(std::string_view a, std::string_view b) {
 class Texts {
  public:
   Texts(unsigned textCodePage, unsigned outputCodePage)
-      : toOutput_(textCodePage, outputCodePage),
+      : from_(textCodePage),
+        to_(outputCodePage),
+        toOutput_(textCodePage, outputCodePage),
         toUtf16_(textCodePage, kCodePageUtf16),
         outputToUtf16_(outputCodePage, kCodePageUtf16),
         jet3_(textCodePage != kCodePageUtf16) {}
@@ -50,8 +52,13 @@ class Texts {
   std::optional<std::string> utf16FromOutput(std::string_view text) {
     return outputToUtf16_.convert(text);
   }
+  std::string conversion() const {
+    return "from code page " + std::to_string(from_) + " to " + std::to_string(to_);
+  }
 
  private:
+  unsigned from_;
+  unsigned to_;
   CodePageConverter toOutput_;
   CodePageConverter toUtf16_;
   CodePageConverter outputToUtf16_;
@@ -236,9 +243,12 @@ std::optional<std::vector<std::vector<AccessValue>>> readTexts(
           const auto stored = table.text(definition[column], *row[column]);
           auto text = stored ? texts.output(*stored) : std::nullopt;
           if (!text) {
-            reason = stored
-                         ? "a text that does not convert, in row " + std::to_string(rows.size() + 1)
-                         : "a damaged value, in row " + std::to_string(rows.size() + 1);
+            const auto name = jet::storedText(definition[column].storedName, table.jet4());
+            const auto shown = name ? texts.output(*name) : std::nullopt;
+            reason = "row " + std::to_string(rows.size() + 1) + ", column " + shown.value_or("?") +
+                     ": " +
+                     (stored ? "a text that does not convert " + texts.conversion()
+                             : std::string("a damaged value"));
             return false;
           }
           values.push_back(std::move(text));

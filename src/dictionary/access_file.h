@@ -25,6 +25,18 @@
 // passwordOpens() tells whether a password opens the file as Access would.
 //
 // Code pages are numbered as Windows numbers them: 936 GBK, 1252 Western, 65001 UTF-8, and so on.
+//
+// Choices:
+// - Code page 0 in a Jet 3 header (no code page) is read like 1252, the general code page.
+// - The pointer of a moved row must lead, in at most 8 moves, to a row of the same table that is
+//   marked as moved there, and no two pointers to the same row; anything else is damage.
+// - A usage map that lists a page outside the file is damage (the file was cut short); pages it
+//   lists that are not data pages of the table are passed over, as Access leaves them.
+// - Memo values: one whole row of long values longer than the value's length gives its first
+//   `length` bytes; a chain must add up to the length exactly.
+// - Jet 4 text of an odd number of bytes is damage; in compressed text a last odd byte is
+//   dropped, as the compression leaves it.
+// - User tables are the catalog's tables without the system flags 0x80000002.
 #ifndef CMDSQL_DICTIONARY_ACCESS_FILE_H_
 #define CMDSQL_DICTIONARY_ACCESS_FILE_H_
 

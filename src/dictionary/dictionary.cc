@@ -2,7 +2,9 @@
 // of GBK texts, and the record sets handed out for lookups.
 #include "dictionary/dictionary.h"
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -16,9 +18,21 @@ namespace {
 // GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.
 using DictionaryNames = std::unordered_map<std::string, std::string>;
 
+using Clock = std::chrono::steady_clock;
+
+// How long a file with a quiet watch goes without a look at its stamp.  The watch is on the
+// file's folder and cannot see everything that makes the path lead elsewhere (a folder above it
+// renamed, a link in the path changed, another current directory for a relative path); such a
+// change is noticed within this time.
+constexpr Clock::duration kLongestUnlookedAt = std::chrono::seconds(1);
+
 struct OpenDictionary {
   std::string path;
   FileStamp stamp;
+  // Set up before the file was read, so that a change while reading is reported; none when the
+  // platform could not set one up, and then the stamp is looked at on every open.
+  std::unique_ptr<FileWatch> watch;
+  Clock::time_point stampLookedAt;
   AccessHeader header;
   AccessReadOptions options;
   DictionaryNames names;
@@ -44,23 +58,33 @@ Component& component() {
 }
 
 // Whether the file at `path` is still the one `open` was read from: the one place that decides
-// whether a file is read again.
-bool fileUnchanged(const OpenDictionary& open, const std::string& path) {
+// whether a file is read again.  The stamp decides; the watch only says when it is worth a look,
+// and is asked first, so that a change after the look is reported by the next open.
+bool fileUnchanged(OpenDictionary& open, const std::string& path) {
+  if (open.path != path) return false;
+  const bool quiet = open.watch != nullptr && !open.watch->fileMayHaveChanged();
+  const Clock::time_point now = Clock::now();
+  if (quiet && now - open.stampLookedAt < kLongestUnlookedAt) return true;
+  open.stampLookedAt = now;
   const std::optional<FileStamp> stamp = fileStamp(path);
-  return stamp && open.path == path && open.stamp == *stamp;
+  return stamp && open.stamp == *stamp;
 }
 
 std::optional<OpenDictionary> readDictionary(const std::string& path,
                                              const AccessReadOptions& options,
                                              std::string_view password) {
-  // Taken before the read, so that a change while reading makes the next open read again.
+  // Stamp and watch are taken before the read, so that a change while reading makes the next
+  // open look again (a missing file costs no watch).
+  const Clock::time_point stampLookedAt = Clock::now();
   const std::optional<FileStamp> stamp = fileStamp(path);
   if (!stamp) return std::nullopt;
+  std::unique_ptr<FileWatch> watch = watchFile(path);
   const auto file = AccessFile::open(path);
   if (!file || !file->passwordOpens(password, options)) return std::nullopt;
   const auto records = readCommandTable(*file, options);
   if (!records) return std::nullopt;
-  OpenDictionary open{path, *stamp, file->header(), options, {}, std::string(password)};
+  OpenDictionary open{path,    *stamp, std::move(watch),     stampLookedAt, file->header(),
+                      options, {},     std::string(password)};
   for (const DictionaryRecord& record : *records) {
     if (!record.chineseName.empty()) open.names.emplace(record.chineseName, record.englishName);
   }

@@ -1,16 +1,22 @@
 // The database component of the command dictionary.
 //
 // The dictionary is an Access database file (Jet 3 or Jet 4, see dictionary/access_file.h) with
-// table "命令表" and the Text or Memo columns 中文名称 (the key, for instance "数学_绝对值()") and 英文名称 (the SQL function with its
-// argument list, for instance "ABS(X)").  The component answers one kind of query: the 英文名称
-// of the record whose 中文名称 equals a given value.  The value is compared as a value, byte for
-// byte; it never becomes part of any query text.
+// table "命令表" and the Text or Memo columns 中文名称 (the key, for instance "数学_绝对值()") and
+// 英文名称 (the SQL function with its argument list, for instance "ABS(X)").  The component answers
+// one kind of query: the 英文名称 of the record whose 中文名称 equals a given value.  The value is
+// compared as a value, byte for byte; it never becomes part of any query text.
 //
 // Opening reads the whole table once into memory; a query is then a hash lookup.  Opening the
 // open dictionary again does nothing unless the path is another one, the file's size or
 // modification time changed or the code page setting did, in which case it is read again; the
-// password is checked at every open.  A file protected with a database password opens only with that password; a file
-// without one opens with any.  A failed open closes the dictionary.
+// password is checked at every open.  A file protected with a database password opens only with
+// that password; a file without one opens with any.  A failed open closes the dictionary.
+//
+// An open does not look at the file while a watch on its folder (dictionary/platform.h) reports
+// nothing: a write in place, a rename over it, a delete and re-create are noticed at the next
+// open.  A change that the folder's watch cannot see (a folder above it renamed, a link on the
+// way changed) is noticed within a second.  Where no watch can be set up, every open looks at
+// the file's stamp.
 //
 // Texts passed in and handed out are GBK; the password is UTF-8 (it comes from a setting).  A
 // text of the table that has no GBK form (or does not read in the file's code page) makes the

@@ -82,13 +82,18 @@ std::optional<Slot> Pages::slot(std::string_view data, std::size_t row) const {
   return Slot{flags == kMovedHere ? SlotKind::kMovedHere : SlotKind::kRow, bytes};
 }
 
-std::optional<std::string_view> Pages::row(RowPointer pointer, uint32_t owner) const {
+std::optional<std::string_view> Pages::row(RowPointer pointer, uint32_t owner, bool moved) const {
   for (int moves = 0; moves <= kMaxMoves; ++moves) {
     const auto data = dataPage(pointer.page, owner);
     if (!data) return std::nullopt;
     const auto found = slot(*data, pointer.row);
     if (!found || found->kind == SlotKind::kDeleted) return std::nullopt;
-    if (found->kind != SlotKind::kMoved) return found->bytes;
+    if (found->kind != SlotKind::kMoved) {
+      // A moved row is marked as such where it went; a pointer to any other row would read that
+      // row twice.
+      if ((moved || moves > 0) && found->kind != SlotKind::kMovedHere) return std::nullopt;
+      return found->bytes;
+    }
     pointer = rowPointer(readUint(found->bytes, 0, 4));
   }
   return std::nullopt;

@@ -51,8 +51,10 @@ class Pages {
   std::optional<Slot> slot(std::string_view data, std::size_t row) const;
 
   // The row that `pointer` names on a page of `owner`, following moves; nullopt when the
-  // pointer or a move leads outside the owner's pages, to a deleted row or in a circle.
-  std::optional<std::string_view> row(RowPointer pointer, uint32_t owner) const;
+  // pointer or a move leads outside the owner's pages, to a deleted row, to a row not marked as
+  // moved there (after a move, or when `moved` says the pointer is that of a moved row) or in a
+  // circle.
+  std::optional<std::string_view> row(RowPointer pointer, uint32_t owner, bool moved = false) const;
 
   // The row `pointer` names on any data page, as it lies (for usage maps).
   std::optional<std::string_view> rowInPlace(RowPointer pointer) const;

@@ -1,6 +1,7 @@
 #include "dictionary/jet_table.h"
 
 #include <algorithm>
+#include <set>
 
 namespace cmdsql::db::jet {
 namespace {
@@ -196,6 +197,7 @@ bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::st
   const uint32_t owner = definition_.page;
   bool damaged = false;
   bool stopped = false;
+  std::set<const char*> reached;  // the moved rows read so far, by where they lie
   // The rows of one mapped page; false stops the walk.
   auto readPage = [&](uint32_t number) {
     // Pages of the map that belong to no table, or to another, hold none of its rows.
@@ -211,8 +213,9 @@ bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::st
       } else if (slot->kind == SlotKind::kRow) {
         row = slot->bytes;
       } else if (slot->kind == SlotKind::kMoved) {
-        row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner);
-        damaged = !row;
+        row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner, true);
+        // Two pointers to one row would read it twice.
+        damaged = !row || !reached.insert(row->data()).second;
       }
       if (damaged || !row) continue;  // deleted, or reached through its pointer
       const auto values = takeApart(*row);
@@ -247,14 +250,15 @@ std::optional<std::string> Table::memoBytes(std::string_view field) const {
       return std::string(row->substr(0, length));
     }
     case 0: {
-      // A chain: each row starts with the pointer to the next (none: 0), then a piece.  Every
-      // piece but the last is at least a byte, so the chain has no more rows than the value has
-      // bytes.
+      // A chain: each row starts with the pointer to the next (none: 0), then a piece.  A row
+      // met twice is a circle; every piece but the last is at least a byte, so the chain has no
+      // more rows than the value has bytes.
       std::string value;
+      std::set<const char*> visited;
       RowPointer next = pointer;
       for (std::size_t step = 0; step <= length; ++step) {
         const auto row = pages_.row(next, kLongValueOwner);
-        if (!row || row->size() < 4) return std::nullopt;
+        if (!row || row->size() < 4 || !visited.insert(row->data()).second) return std::nullopt;
         const std::string_view piece = row->substr(4);
         if (piece.size() > length - value.size()) return std::nullopt;
         value += piece;

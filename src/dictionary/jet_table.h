@@ -48,6 +48,7 @@ class Table {
   static std::optional<Table> read(const Pages& pages, uint32_t page, std::string& error);
 
   const TableDefinition& definition() const { return definition_; }
+  bool jet4() const { return pages_.format().jet4; }
 
   // Calls `use` with every row, in the order of the mapped pages and their slots, a moved row
   // where its slot is, until it returns false.  False, with `error` set, when a page or row is

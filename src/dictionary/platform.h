@@ -1,9 +1,13 @@
 // What the dictionary needs of the platform: reading files, telling whether a file changed, and
 // reading settings.  Paths and settings are UTF-8 on both platforms.
+//
+// A file stamp costs a look at the file (a path lookup in the system) each time; a file watch
+// says whether there is anything to look at, at the cost of a non-blocking check of a handle.
 #ifndef CMDSQL_DICTIONARY_PLATFORM_H_
 #define CMDSQL_DICTIONARY_PLATFORM_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +26,22 @@ struct FileStamp {
 
 // The stamp of the regular file at `path`; none when there is none.
 std::optional<FileStamp> fileStamp(const std::string& path);
+
+// A watch on the folder of a file: on Linux an inotify watch (a file created, written, moved in or
+// out, deleted, or its attributes changed), on Windows a change notification of the folder.
+class FileWatch {
+ public:
+  virtual ~FileWatch() = default;
+  // False when nothing has happened to the file since the watch was set up or since the last call
+  // that gave true.  True when something may have: the file's stamp then tells whether it really
+  // changed.  A watch that stopped working (its folder removed or moved, events lost) gives true
+  // from then on.  Never blocks.
+  virtual bool fileMayHaveChanged() = 0;
+};
+
+// A watch on the file at `path`, which need not exist yet (its folder must); none when the
+// platform cannot set one up.
+std::unique_ptr<FileWatch> watchFile(const std::string& path);
 
 // The whole regular file at `path`; none when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);

@@ -16,13 +16,16 @@ namespace cmdsql {
 // The first Read statement passes through substitution, translation, embedded queries and the
 // expression; a command without kind markers comes back as written unless it holds a "#".
 std::string readCommand(std::string_view command, ConnectionHandle connection);
-// DLL_读照片处理: the bytes of a BLOB column, or no block.  Connection 0 or no Read statement: the
-// empty block, length not written.  Otherwise the whole command is rewritten once (substitution,
-// translation, embedded queries); when that meets a BLOB column, the bytes it read this call,
-// with their count written through `length`; when it fails before meeting one, no block with 0
-// written (lastBlob is cleared at the start, so an earlier call's photo never comes back); when
-// it leaves a text, no block and the length is not written.  A null `length` is not written.
-Bytes readPhoto(std::string_view command, ConnectionHandle connection, int32_t* length);
+// DLL_读照片处理: the bytes of a BLOB column, or no block.  True when there is a block: it is
+// built in `block`, whose memory is reused (the 32-bit integers 1 and the byte count, then the
+// bytes).  Connection 0 or no Read statement: the empty block, length not written.  Otherwise the
+// whole command is rewritten once (substitution, translation, embedded queries); when that meets
+// a BLOB column, the bytes it read this call, with their count written through `length`; when it
+// fails before meeting one, no block with 0 written (an earlier call's photo never comes back);
+// when it leaves a text, no block and the length is not written.  A null `length` is not written.
+// On false `block` holds nothing of use.
+bool readPhoto(std::string_view command, ConnectionHandle connection, int32_t* length,
+               std::string& block);
 // DLL_写入命令处理: collects Insert statements in the insert buffer.
 bool collectInsertStatements(ConnectionHandle connection, std::string_view command,
                              std::string_view value);

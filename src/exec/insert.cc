@@ -1,9 +1,15 @@
 // Insert execution: one INSERT per table of the insert buffer, which it empties whatever the
-// outcome.  The INSERTs, their escaping and the batch calls go to the connection given; the
-// column type lookups use the connection stored by the last command export, normally the write
-// commands that filled the buffer.  Every INSERT is preceded by beginStatement, which drops
-// results still pending on the connection; endBatch runs once at the end only when no statement
-// failed.  Neither commits nor rolls back: transactions stay with the host.
+// outcome.  Everything runs on the connection given: the column type lookups, the INSERTs, their
+// escaping and the batch calls.  Every INSERT is preceded by beginStatement, which drops results
+// still pending on the connection; endBatch runs once at the end only when no statement failed.
+// Neither commits nor rolls back: transactions stay with the host.
+//
+// A table counts as failed (its digit is "0") when its INSERT fails, when a field was left out
+// because its column does not exist or takes no value of either class (the INSERT still runs with
+// the other fields), and when a type lookup failed: whether the column exists is unknown then, so
+// the INSERT is not sent at all rather than written without the field.  A value that cannot be
+// escaped keeps the INSERT from being sent as well.  A buffer that a write
+// command left incomplete makes the answer false as well.
 #include "db/mysql.h"
 #include "exec/column_class.h"
 #include "exec/executors.h"
@@ -20,34 +26,57 @@ std::string insertTableName(std::string_view tableName) {
   return open == -1 ? std::string(tableName) : leftText(tableName, open - 1);
 }
 
+struct InsertStatement {
+  std::string sql;
+  bool everyField = true;  // no field was left out
+};
+
 // "INSERT into T set `a`=5,`b`='x'".  Fields whose column is in neither type class are left out;
-// with none written the statement ends in " set" and the server refuses it.  Column types come
-// from the stored connection, the literals are escaped for the connection the INSERT runs on.
-std::string insertStatement(const TableEntry& entry, ConnectionHandle connection) {
+// with none written the statement ends in " set" and the server refuses it.  None when a type
+// lookup or the escaping of a value failed.
+std::optional<InsertStatement> insertStatement(const TableEntry& entry,
+                                               ConnectionHandle connection) {
   const std::string table = insertTableName(entry.tableName);
-  std::string statement = concatTexts("INSERT into ", table, " set ");
+  InsertStatement statement{concatTexts("INSERT into ", table, " set ")};
   for (const FieldAssignment& field : entry.fields) {
-    const ColumnTypeClass typeClass =
-        classifyColumnType(lookupColumnType(table, replaceText(field.fieldName, "`")));
-    if (typeClass == ColumnTypeClass::Other) continue;
-    statement += concatTexts("`", field.fieldName,
-                             "`=", valueLiteral(typeClass, field.value, connection), ",");
+    const std::optional<std::string> type =
+        lookupColumnType(connection, table, replaceText(field.fieldName, "`"));
+    if (!type) return std::nullopt;
+    const ColumnTypeClass typeClass = classifyColumnType(*type);
+    if (typeClass == ColumnTypeClass::Other) {
+      statement.everyField = false;
+      continue;
+    }
+    const std::optional<std::string> literal = valueLiteral(typeClass, field.value, connection);
+    if (!literal) return std::nullopt;
+    statement.sql += concatTexts("`", field.fieldName, "`=", *literal, ",");
   }
-  return leftText(statement, textLength(statement) - 1);
+  statement.sql = leftText(statement.sql, textLength(statement.sql) - 1);
+  return statement;
 }
 
 }  // namespace
 
 bool executeInsertBuffer(ConnectionHandle connection) {
   LibraryState& state = libraryState();
-  std::string statusDigits;
-  for (const TableEntry& entry : state.insertBuffer) {
-    const std::string statement = insertStatement(entry, connection);
-    db::beginStatement(connection);
-    statusDigits += db::executeStatement(connection, statement) ? "1" : "0";
-  }
-  state.insertStatements.clear();
+  // Taken out of the state before anything runs, so that the buffer is empty afterwards whatever
+  // happens (the memory running out halfway included) and no row of it is written twice.
+  const InsertBuffer buffer = std::move(state.insertBuffer);
   state.insertBuffer.clear();
+  state.insertStatements.clear();
+  const bool incomplete = state.insertBufferIncomplete;
+  state.insertBufferIncomplete = false;
+  std::string statusDigits = incomplete ? "0" : "";
+  for (const TableEntry& entry : buffer) {
+    const std::optional<InsertStatement> statement = insertStatement(entry, connection);
+    if (!statement) {
+      statusDigits += "0";
+      continue;
+    }
+    db::beginStatement(connection);
+    const bool ran = db::executeStatement(connection, statement->sql);
+    statusDigits += ran && statement->everyField ? "1" : "0";
+  }
   if (findText(statusDigits, "0") != -1) return false;
   db::endBatch(connection);
   return true;

@@ -9,14 +9,14 @@
 namespace cmdsql {
 namespace {
 
-// All four stages, always, each on the previous one's result (the empty text included).
+// All four stages, always, each on the previous one's result (the empty text included).  The
+// expression knows where the embedded queries put their values, which it takes as data.
 std::string rewriteForRead(std::string_view text) {
   std::string work(text);
   work = substituteVariablesAndFields(work);
   work = translateFunctionNames(work);
-  work = evaluateEmbeddedQueries(work);
-  work = evaluateExpression(work);
-  return work;
+  const EvaluatedText evaluated = evaluateEmbeddedQueriesWithValues(work);
+  return evaluateExpression(evaluated.text, evaluated.values);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Update commands: each statement "{&U&table.field&value&condition}" runs at once as
 // "update table set `field`=value where condition", on the connection given, which is stored for
-// the stages and the column type lookups too.  Every UPDATE is preceded by beginStatement, which
-// drops results still pending on the connection; endBatch runs once at the end only when one or
-// more statements failed, so the host's connection is left without pending results after a
-// failure.  Neither commits nor rolls back: transactions stay with the host.
+// the stages and used for the column type lookups too.  Every UPDATE is preceded by
+// beginStatement, which drops results still pending on the connection; endBatch runs once at the
+// end only when one or more statements failed, so the host's connection is left without pending
+// results after a failure.  Neither commits nor rolls back: transactions stay with the host.
+//
+// A statement of the wrong shape is skipped without a word.  A statement counts as failed (a "0")
+// when its UPDATE fails, and without being sent when the stages could not rewrite it (a stage
+// gave up, a field of the current record cannot be read), when its column does not exist or
+// takes no value of either class, and when the type lookup failed.
 #include "command/classifier.h"
 #include "db/mysql.h"
 #include "exec/column_class.h"
@@ -14,6 +19,36 @@
 #include "text/text.h"
 
 namespace cmdsql {
+
+namespace {
+
+enum class Outcome { Skipped, Failed, Succeeded };
+
+Outcome runUpdateStatement(ConnectionHandle connection, std::string_view statement,
+                           std::string_view value, bool valueGiven) {
+  const std::optional<std::vector<EvaluatedText>> parts = rewrittenStatementParts(statement, "&U&");
+  if (!parts) return Outcome::Failed;
+  if (parts->size() != 3) return Outcome::Skipped;
+  const TextList names = splitText((*parts)[0].text, ".");
+  if (names.size() != 2) return Outcome::Skipped;
+  // Only a statement of the right shape is evaluated.
+  const std::optional<std::string> fieldValue =
+      valueGiven ? std::string(value) : expressionValue((*parts)[1].text, (*parts)[1].values);
+  if (!fieldValue) return Outcome::Failed;
+  const std::optional<std::string> type =
+      lookupColumnType(connection, names[0], replaceText(names[1], "`"));
+  if (!type) return Outcome::Failed;
+  const ColumnTypeClass typeClass = classifyColumnType(*type);
+  if (typeClass == ColumnTypeClass::Other) return Outcome::Failed;
+  const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
+  if (!literal) return Outcome::Failed;
+  const std::string update = concatTexts("update ", names[0], " set `", names[1], "`=", *literal,
+                                         " where ", (*parts)[2].text);
+  db::beginStatement(connection);
+  return db::executeStatement(connection, update) ? Outcome::Succeeded : Outcome::Failed;
+}
+
+}  // namespace
 
 bool runUpdateStatements(ConnectionHandle connection, std::string_view command,
                          std::string_view value) {
@@ -28,20 +63,8 @@ bool runUpdateStatements(ConnectionHandle connection, std::string_view command,
   const bool valueGiven = !trimSpaces(value).empty();
   std::string statusDigits;
   for (const std::string& statement : state.updateStatements) {
-    const TextList parts = rewrittenStatementParts(statement, "&U&");
-    if (parts.size() != 3) continue;
-    const TextList names = splitText(parts[0], ".");
-    if (names.size() != 2) continue;
-    // Only a statement of the right shape is evaluated.
-    const std::string fieldValue = valueGiven ? std::string(value) : evaluateExpression(parts[1]);
-    const ColumnTypeClass typeClass =
-        classifyColumnType(lookupColumnType(names[0], replaceText(names[1], "`")));
-    if (typeClass == ColumnTypeClass::Other) continue;
-    const std::string update =
-        concatTexts("update ", names[0], " set `", names[1],
-                    "`=", valueLiteral(typeClass, fieldValue, connection), " where ", parts[2]);
-    db::beginStatement(connection);
-    statusDigits += db::executeStatement(connection, update) ? "1" : "0";
+    const Outcome outcome = runUpdateStatement(connection, statement, value, valueGiven);
+    if (outcome != Outcome::Skipped) statusDigits += outcome == Outcome::Succeeded ? "1" : "0";
   }
   if (findText(statusDigits, "0") == -1) return true;
   db::endBatch(connection);

@@ -1,5 +1,8 @@
 // Write commands: Insert statements "{&I&table.field&value}" collected per table in the insert
-// buffer, which only insert execution runs and empties.
+// buffer, which only insert execution runs and empties.  A statement that fails to be rewritten
+// (a stage gave up, a field of the current record cannot be read, a query of its value failed)
+// makes the command answer false and marks the buffer incomplete, so that its execution answers
+// false too: the row it writes lacks what that statement asked for.
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "exec/insert_buffer.h"
@@ -49,17 +52,31 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
   classifyCommand(command, CommandKind::Insert);
   if (state.insertStatements.empty()) return false;
 
+  // A statement the stages could not rewrite collects nothing and makes the answer false; a
+  // statement of the wrong shape is skipped without a word.  The others are collected either way.
+  bool allCollected = true;
   for (const std::string& statement : state.insertStatements) {
-    const TextList parts = rewrittenStatementParts(statement, "&I&");
-    if (parts.size() != 2) continue;
+    const std::optional<std::vector<EvaluatedText>> parts =
+        rewrittenStatementParts(statement, "&I&");
+    if (!parts) {
+      allCollected = false;
+      continue;
+    }
+    if (parts->size() != 2) continue;
     // The value is taken before the name is checked: a statement skipped below has still been
     // evaluated, as its expression may have effects of its own on the server.
-    std::string fieldValue = value.empty() ? evaluateExpression(parts[1]) : std::string(value);
-    const TextList names = splitText(parts[0], ".");
+    std::optional<std::string> fieldValue =
+        value.empty() ? expressionValue((*parts)[1].text, (*parts)[1].values) : std::string(value);
+    const TextList names = splitText((*parts)[0].text, ".");
     if (names.size() != 2) continue;
-    addAssignment(names[0], names[1], std::move(fieldValue));
+    if (!fieldValue) {
+      allCollected = false;
+      continue;
+    }
+    addAssignment(names[0], names[1], std::move(*fieldValue));
   }
-  return true;
+  if (!allCollected) state.insertBufferIncomplete = true;
+  return allCollected;
 }
 
 }  // namespace cmdsql

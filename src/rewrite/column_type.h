@@ -1,17 +1,30 @@
-// The declared type of one column, asked of the server on the stored connection.
+// The declared type of one column, asked of the server.
 #ifndef CMDSQL_REWRITE_COLUMN_TYPE_H_
 #define CMDSQL_REWRITE_COLUMN_TYPE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "boundary/library_state.h"
+
 namespace cmdsql {
 
-// The type name without length, precision or value list ("varchar(20)" gives "varchar"), or the
-// empty text when the lookup fails or the table has no such column.  Sends "show columns from " +
-// table + " like '" + field + "'" with the table as written and the field escaped for the
-// connection's character set: a quote in it stays part of the pattern, while "%" and "_" still
-// match by pattern (the first matching column's type is returned).
+// The type name without length, precision or value list ("varchar(20)" gives "varchar",
+// "int(10) unsigned" gives "int", "int unsigned" comes back whole), asked on `connection` with
+// "show columns from " + table + " like '" + pattern + "'".  The table goes in as written; the
+// pattern is the field name with "\", "%" and "_" escaped, so it matches that one column only
+// ("user_name" never takes the type of "userXname"), then escaped for the connection's character
+// set, so a quote in the name stays part of it.
+//
+// The empty text when the table has no such column; none when the lookup itself failed (the
+// server refused the statement, as it does for an empty or unknown table name, or the connection
+// is gone): the caller cannot tell then whether the column exists.
+std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::string_view tableName,
+                                            std::string_view fieldName);
+
+// The same on the connection stored in the library state, with a failed lookup given as the
+// empty text.
 std::string lookupColumnType(std::string_view tableName, std::string_view fieldName);
 
 }  // namespace cmdsql

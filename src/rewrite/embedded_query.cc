@@ -66,6 +66,9 @@ int findLastMarker(std::string_view text, int64_t limit) {
 // it touches: `head` is the text up to the place being worked on, `tail` the rest in reverse
 // order.  Replacements move leftwards through the statement, so the bytes that cross from one
 // piece to the other add up to about the length of the statement over the whole evaluation.
+//
+// The values put in place are kept by the number of bytes that follow them to the end of the
+// text, which no later replacement changes, since later replacements lie further left.
 class WorkText {
  public:
   explicit WorkText(std::string_view text) : head_(text) {}
@@ -80,9 +83,62 @@ class WorkText {
     }
   }
 
-  // Position of the first "}" at or after position `start` (1-based, within the head), as
-  // findText gives it on the whole text; the head grows up to that "}".  -1 when there is none.
+  // Position of the first "}" at or after position `start` (1-based, within the head) that is
+  // not part of a value, as findText gives it on the whole text; the head grows up to that "}".
+  // -1 when there is none.
   int findClosingBrace(int64_t start) {
+    std::size_t next = values_.size();  // the leftmost value not yet passed is values_[next - 1]
+    for (;;) {
+      const int close = findBraceFrom(start);
+      if (close == -1) return -1;
+      while (next > 0 && lastPositionOf(values_[next - 1]) < close) --next;
+      if (next == 0 || firstPositionOf(values_[next - 1]) > close) return close;
+      start = lastPositionOf(values_[next - 1]) + 1;  // a "}" inside a value ends no query
+      --next;
+    }
+  }
+
+  // Replaces the bytes from position `first` to position `last` (1-based, both within the head)
+  // by the value of a query; the head then ends right after the value.  Values between the two
+  // positions belonged to the query and are gone.
+  void replace(int64_t first, int64_t last, std::string_view value) {
+    const std::size_t after = size() - static_cast<std::size_t>(last);
+    while (!values_.empty() && values_.back().after >= after) values_.pop_back();
+    for (std::size_t i = head_.size(); i > static_cast<std::size_t>(last); --i) {
+      tail_ += head_[i - 1];
+    }
+    head_.resize(static_cast<std::size_t>(first - 1));
+    head_ += value;
+    values_.push_back({after, value.size()});
+  }
+
+  EvaluatedText take() {
+    EvaluatedText evaluated;
+    for (std::size_t i = values_.size(); i-- > 0;) {
+      evaluated.values.push_back(
+          {static_cast<int>(firstPositionOf(values_[i])), static_cast<int>(values_[i].length)});
+    }
+    head_.append(tail_.rbegin(), tail_.rend());
+    tail_.clear();
+    evaluated.text = std::move(head_);
+    return evaluated;
+  }
+
+ private:
+  struct Value {
+    std::size_t after;  // bytes from the end of the value to the end of the text
+    std::size_t length;
+  };
+
+  std::size_t size() const { return head_.size() + tail_.size(); }
+  int64_t firstPositionOf(const Value& v) const {
+    return static_cast<int64_t>(size() - v.after - v.length) + 1;
+  }
+  int64_t lastPositionOf(const Value& v) const { return static_cast<int64_t>(size() - v.after); }
+
+  // The first "}" at or after position `start`, values included.
+  int findBraceFrom(int64_t start) {
+    extendHead(start - 1);
     int close = findText(head_, "}", start);
     while (close == -1 && !tail_.empty()) {
       const int64_t searched = static_cast<int64_t>(head_.size());
@@ -94,30 +150,13 @@ class WorkText {
     return close;
   }
 
-  // Replaces the bytes from position `first` to position `last` (1-based, both within the head)
-  // by `value`; the head then ends right after the value.
-  void replace(int64_t first, int64_t last, std::string_view value) {
-    for (std::size_t i = head_.size(); i > static_cast<std::size_t>(last); --i) {
-      tail_ += head_[i - 1];
-    }
-    head_.resize(static_cast<std::size_t>(first - 1));
-    head_ += value;
-  }
-
-  std::string take() {
-    head_.append(tail_.rbegin(), tail_.rend());
-    tail_.clear();
-    return std::move(head_);
-  }
-
- private:
   std::string head_;
-  std::string tail_;  // reversed
+  std::string tail_;           // reversed
+  std::vector<Value> values_;  // the leftmost at the back
 };
 
-}  // namespace
-
-std::string evaluateEmbeddedQueries(std::string_view statement) {
+// The stage, with the BLOB bytes going to `blob` when it is given and to lastBlob otherwise.
+EvaluatedText evaluate(std::string_view statement, BlobBlock* blob) {
   LibraryState& state = libraryState();
   WorkText work(statement);
   // Markers are looked for only where they lie wholly within the first `limit` bytes: once a
@@ -127,7 +166,11 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
   for (;;) {
     work.extendHead(limit);
     int p = findLastMarker(work.head(), limit);
-    if (p == -1) return trace::stageResult("embedded", work.take());
+    if (p == -1) {
+      EvaluatedText evaluated = work.take();
+      trace::stage("embedded", evaluated.text);
+      return evaluated;
+    }
     if (p == 1 || work.head()[static_cast<std::size_t>(p - 2)] != '{') {
       limit = p + textLength(kMarker) - 2;  // a marker without its "{" stays as written
       continue;
@@ -136,14 +179,27 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     std::string query = midText(work.head(), p + 3, close - p - 3);
     QueriedColumn column = queriedColumn(query);
     if (!db::executeStatement(state.connection, query)) {
-      return trace::stageResult("embedded", std::string(), "an embedded query failed");
+      trace::stage("embedded", "", "an embedded query failed");
+      return {};
     }
     RecordSetHandle result = db::storeResult(state.connection);
+    // A select that ran has a result; without it (memory or connection lost) there is no value.
+    if (result == 0) {
+      trace::stage("embedded", "", "an embedded query gave no result");
+      return {};
+    }
     if (firstColumnIsBlob(column, result)) {
-      state.lastBlob = std::string();
-      db::readFieldBytes(result, 0, *state.lastBlob);
+      // No row: no bytes.
+      if (blob != nullptr) {
+        blob->met = true;
+        db::appendFieldBytes(result, 0, blob->bytes);
+      } else {
+        state.lastBlob = std::string();
+        db::readFieldBytes(result, 0, *state.lastBlob);
+      }
       db::freeResult(result);
-      return trace::stageResult("embedded", std::string(), "a BLOB column: its bytes are kept");
+      trace::stage("embedded", "", "a BLOB column: its bytes are kept");
+      return {};
     }
     std::string value;
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
@@ -151,6 +207,20 @@ std::string evaluateEmbeddedQueries(std::string_view statement) {
     work.replace(p - 1, close, value);
     limit = p - 2;
   }
+}
+
+}  // namespace
+
+EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
+  return evaluate(statement, nullptr);
+}
+
+std::string evaluateEmbeddedQueries(std::string_view statement) {
+  return evaluate(statement, nullptr).text;
+}
+
+std::string evaluateEmbeddedQueries(std::string_view statement, BlobBlock& blob) {
+  return evaluate(statement, &blob).text;
 }
 
 }  // namespace cmdsql

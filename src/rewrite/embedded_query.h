@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/placed_value.h"
+
 namespace cmdsql {
 
 // An embedded query is "{&R&" + query + "}", where the query begins with "select" in any letter
@@ -24,12 +26,29 @@ namespace cmdsql {
 // first column decides: a BLOB type in the binary character set (so TEXT columns are not BLOBs).
 //
 // Choices where the language leaves the outcome open, so that every input ends:
-// - A query without rows, or without a result set, contributes the empty text.
-// - A value put in place is never searched for markers: a stored text that looks like an
-//   embedded query is data, not a query to run.
+// - A query without rows contributes the empty text.  One that ran but left no result set (memory
+//   or the connection lost) makes the result the empty text, as a refused one does.
+// - A value put in place is never searched for markers, nor for the "}" that ends an enclosing
+//   query: a stored text that looks like an embedded query, or holds a "}", is data.
 // - A marker not directly preceded by "{" stays as written and is not run.
 // - The kind letter of the marker may be lower case: "{&r&select 1}" is run like "{&R&select 1}".
 std::string evaluateEmbeddedQueries(std::string_view statement);
+
+// Where the photo read wants the bytes of a BLOB column: added at the end of its block, copied once
+// from the result, with lastBlob left as it was.  `met` tells whether a BLOB column was met.
+struct BlobBlock {
+  std::string& bytes;
+  bool met = false;
+};
+std::string evaluateEmbeddedQueries(std::string_view statement, BlobBlock& blob);
+
+// The same, and where each value put in place stands in the result (a value that an enclosing
+// query took into its own text is gone with it).  The values are empty when the result is.
+struct EvaluatedText {
+  std::string text;
+  PlacedValues values;
+};
+EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement);
 
 }  // namespace cmdsql
 

@@ -56,7 +56,7 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
 // stands; a keyword not directly followed by "(", without a closing ")", or naming a field that
 // was already replaced stays as written.  Names come from the finitely many columns of the record
 // set, since a read of any other name fails, so the passes are bounded.
-std::string substituteFields(std::string work, RecordSetHandle recordSet) {
+std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& fieldUnread) {
   std::vector<std::string> replaced;
   int64_t from = 1;
   for (;;) {
@@ -79,7 +79,10 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet) {
       continue;
     }
     std::string value;
-    if (!db::readFieldText(recordSet, name, value)) return work;
+    if (!db::readFieldText(recordSet, name, value)) {
+      fieldUnread = true;
+      return work;
+    }
     work = replaceText(work, concatTexts(kFieldKeyword, "(", name, ")"), value);
     replaced.push_back(std::move(name));
     from = p;
@@ -89,13 +92,20 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet) {
 }  // namespace
 
 std::string substituteVariablesAndFields(std::string_view statement) {
+  bool fieldUnread = false;
+  return substituteVariablesAndFields(statement, fieldUnread);
+}
+
+std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread) {
+  fieldUnread = false;
   const LibraryState& state = libraryState();
   std::optional<std::string> work =
       substituteVariables(std::string(statement), state.variableValues);
   if (!work) {
     return trace::stageResult("substitute", std::string(), "a variable beyond the values set");
   }
-  return trace::stageResult("substitute", substituteFields(std::move(*work), state.recordSet));
+  return trace::stageResult("substitute",
+                            substituteFields(std::move(*work), state.recordSet, fieldUnread));
 }
 
 }  // namespace cmdsql

@@ -27,6 +27,9 @@ namespace cmdsql {
 // is replaced only once per call: a reference that comes back after its replacement (a value that
 // holds its own reference, or two values that hold each other's) stays as written.
 std::string substituteVariablesAndFields(std::string_view statement);
+// The same, and `fieldUnread` tells whether a field read failed (the text then stands as
+// described above).  Write and update statements are refused for that; reads keep the reference.
+std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread);
 
 }  // namespace cmdsql
 

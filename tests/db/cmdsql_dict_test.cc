@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "db/dictionary_fixture.h"
@@ -25,7 +27,7 @@ std::string contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string quoted(const std::string& text) {
+std::string shellQuoted(const std::string& text) {
   return "'" + text + "'";
 }
 
@@ -34,7 +36,7 @@ Result dict(const std::string& arguments, const std::string& environment = "") {
   TemporaryDirectory scratch;
   const std::string errors = scratch.file("stderr");
   const std::string command = "env -u CMDSQL_DICTIONARY_PASSWORD " + environment + " '" +
-                              CMDSQL_DICT_PROGRAM + "' " + arguments + " 2>" + quoted(errors);
+                              CMDSQL_DICT_PROGRAM + "' " + arguments + " 2>" + shellQuoted(errors);
   Result result{-1, "", ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -73,18 +75,34 @@ TEST_F(CmdsqlDictTest, BuildThenDump) {
             "\xef\xbb\xbf数学_绝对值()\tABS(X)\r\n\n"
             "字符串_长度()\tLENGTH(str)\n日期_加日期()\tDATE_ADD(date,INTERVAL expr unit)");
   const std::string mdb = directory_.file("命令库.mdb");
-  const Result built = dict("build " + quoted(tsv) + " " + quoted(mdb));
+  const Result built = dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb));
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out, mdb + ": 3 entries, Jet 4, password-protected\n");
-  const Result dump = dict("dump " + quoted(mdb));
+  const Result dump = dict("dump " + shellQuoted(mdb));
   EXPECT_EQ(dump.status, 0);
   EXPECT_EQ(dump.out,
             "数学_绝对值()\tABS(X)\n字符串_长度()\tLENGTH(str)\n"
             "日期_加日期()\tDATE_ADD(date,INTERVAL expr unit)\n");
-  EXPECT_EQ(dict("build " + quoted(tsv) + " " + quoted(mdb) + " --jet3 --no-password").out,
-            mdb + ": 3 entries, Jet 3, no password\n");
-  EXPECT_EQ(dict("dump " + quoted(mdb)).out, dump.out);
+  EXPECT_EQ(
+      dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb) + " --jet3 --no-password").out,
+      mdb + ": 3 entries, Jet 3, no password\n");
+  EXPECT_EQ(dict("dump " + shellQuoted(mdb)).out, dump.out);
   EXPECT_FALSE(std::filesystem::exists(mdb + ".part"));
+
+  // Values of more than 255 characters need a Memo column.
+  const std::string longValue = "CONCAT(X," + std::string(5000, 'x') + ")";
+  const std::string longTsv =
+      write("long.tsv", "数学_绝对值()\tABS(X)\n字符串_长()\t" + longValue + "\n");
+  for (const char* version : {"", "--jet3"}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(dict("build " + shellQuoted(longTsv) + " " + shellQuoted(mdb) + " " + version).status,
+              1);
+    ASSERT_EQ(dict("build " + shellQuoted(longTsv) + " " + shellQuoted(mdb) + " --memo " + version)
+                  .status,
+              0);
+    EXPECT_EQ(dict("dump " + shellQuoted(mdb)).out,
+              "数学_绝对值()\tABS(X)\n字符串_长()\t" + longValue + "\n");
+  }
 }
 
 TEST_F(CmdsqlDictTest, PasswordsAndTheirSetting) {
@@ -110,9 +128,10 @@ TEST_F(CmdsqlDictTest, PasswordsAndTheirSetting) {
       {"--no-password", "--password anything", "", true},
   };
   for (const Case& c : cases) {
-    const Result build = dict("build " + quoted(tsv) + " " + quoted(mdb) + " " + c.buildOptions);
+    const Result build =
+        dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb) + " " + c.buildOptions);
     ASSERT_EQ(build.status, 0) << build.err;
-    const Result dump = dict("dump " + quoted(mdb) + " " + c.dumpOptions, c.environment);
+    const Result dump = dict("dump " + shellQuoted(mdb) + " " + c.dumpOptions, c.environment);
     EXPECT_EQ(dump.status, c.opens ? 0 : 1) << c.buildOptions << " | " << c.dumpOptions;
     EXPECT_EQ(dump.out.find("ABS(X)") != std::string::npos, c.opens);
     if (!c.opens) {
@@ -135,9 +154,9 @@ TEST_F(CmdsqlDictTest, CheckReportsWhatTranslationCannotUse) {
                                 "数学_绝对值()\tABS2(X)\n"
                                 "文本_长度()\tLENGTH(s)\n");
   const std::string mdb = directory_.file("bad.mdb");
-  ASSERT_EQ(dict("build " + quoted(tsv) + " " + quoted(mdb)).status, 0);
+  ASSERT_EQ(dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb)).status, 0);
   for (const auto& [file, line] : {std::pair{tsv, "line "}, {mdb, "row "}}) {
-    const Result check = dict("check " + quoted(file));
+    const Result check = dict("check " + shellQuoted(file));
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out, file + ":2: 数学_平方根: key does not end in \"()\"\n" + file +
                              ":3: 字符串_长度(): value has no \"(\"\n" + file +
@@ -148,19 +167,167 @@ TEST_F(CmdsqlDictTest, CheckReportsWhatTranslationCannotUse) {
   }
 }
 
+// Access stores Jet 4 text as UTF-16, which can hold what GBK cannot; the library does not open
+// a dictionary holding such a text, and check says which.  GBK here is code page 936, as the
+// library converts, which has the euro sign.
+TEST_F(CmdsqlDictTest, CheckFindsTextsThatGbkCannotHold) {
+  const std::string mdb = directory_.file("emoji.mdb");
+  writeDictionary(
+      mdb, {{"数学_欧元€()", "EURO(X)"}, {"数学_笑()", "SMILE(😀)"}, {"数学_麻将🀄()", "MAHJONG(X)"}},
+      "", db::kJet4);
+  const Result check = dict("check " + shellQuoted(mdb) + " --password=x");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out,
+            mdb +
+                ":2: 数学_笑(): 英文名称 holds a character GBK cannot hold: 😀 (U+1F600); "
+                "the library does not open a dictionary that holds it\n" +
+                mdb +
+                ":3: 数学_麻将🀄(): 中文名称 holds a character GBK cannot hold: 🀄 (U+1F004); "
+                "the library does not open a dictionary that holds it\n"
+                "3 entries, 2 findings\n");
+}
+
 TEST_F(CmdsqlDictTest, TheSampleDictionaryIsClean) {
   for (const std::string& file :
        {std::string(CMDSQL_SAMPLE_TSV), std::string(CMDSQL_SAMPLE_DICTIONARY)}) {
-    const Result check = dict("check " + quoted(file));
+    const Result check = dict("check " + shellQuoted(file));
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "105 entries, 0 findings\n");
   }
   // Every one of the seven categories is there.
-  const Result dump = dict("dump " + quoted(CMDSQL_SAMPLE_DICTIONARY));
+  const Result dump = dict("dump " + shellQuoted(CMDSQL_SAMPLE_DICTIONARY));
   for (const char* prefix :
        {"数学_", "聚合_", "系统信息_", "字符串_", "格式化_", "日期_", "转换函数_"}) {
     EXPECT_NE(dump.out.find(std::string("\n") + prefix), std::string::npos) << prefix;
   }
+}
+
+namespace fs = std::filesystem;
+
+TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
+  const std::string mdb = directory_.file("d.mdb");
+  dict::WriteOptions options;
+  options.password = "密码";
+  options.valueKind = dict::ColumnKind::kMemo;
+  options.movedRecords = {1};
+  options.extraColumns = 2;
+  std::string bytes, error;
+  const std::string longValue = "LEFT(X," + std::string(6000, '9') + ")";
+  ASSERT_TRUE(dict::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
+                                         {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
+                                         {"字符串_长()", longValue}},
+                                        options, bytes, error))
+      << error;
+  std::ofstream(mdb, std::ios::binary) << bytes;
+  const Result tables = dict("tables " + shellQuoted(mdb) + " --password 密码");
+  EXPECT_EQ(tables.status, 0) << tables.err;
+  EXPECT_EQ(tables.out, "命令表\n");
+  const Result exported = dict("export " + shellQuoted(mdb) + " 命令表 --password=密码");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out,
+            "数学_绝对值()\tABS(X)\t\t\n"
+            "字符串_替换()\tREPLACE(s,'\\\\','\\t\\r\\n')\t\t\n"
+            "字符串_长()\t" +
+                longValue + "\t\t\n");
+
+  struct Case {
+    std::string arguments;
+    std::string errorLine;
+  };
+  for (const Case& c : {Case{"tables " + shellQuoted(mdb),
+                             "cmdsql-dict: " + mdb + ": the password does not open this file"},
+                        Case{"export " + shellQuoted(mdb) + " 命令表 --password=x",
+                             "cmdsql-dict: " + mdb + ": the password does not open this file"},
+                        Case{"tables " + shellQuoted(directory_.file("none.mdb")),
+                             "cmdsql-dict: " + directory_.file("none.mdb") +
+                                 ": cannot be read: No such file or directory"}}) {
+    SCOPED_TRACE(c.arguments);
+    const Result result = dict(c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(hasLine(result.err, c.errorLine)) << result.err;
+  }
+  const Result missing = dict("export " + shellQuoted(mdb) + " 无此表 --password=密码");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("cmdsql-dict: " + mdb + ": ")) << missing.err;
+  EXPECT_NE(missing.err.find("无此表"), std::string::npos) << missing.err;
+}
+
+// Real Access files (the folder CMDSQL_ACCESS_SAMPLES names: files/*.mdb and, for each table
+// with Text or Memo columns, expected/FILE/TABLE.tsv with the lines mdb-export prints): tables
+// lists every such table, and export prints the same lines (in the order of the table's slots,
+// so compared as sets of lines).  The two Jet 3 files whose header says 1252 but whose text is
+// GBK are read both ways: as their header says with the code page setting 1252
+// (expected/FILE/TABLE.tsv), and as GBK by default (TABLE.gbk.tsv, under the GBK names of
+// expected/gbk-names.tsv).
+TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
+  const char* folder = std::getenv("CMDSQL_ACCESS_SAMPLES");
+  if (folder == nullptr || *folder == '\0') {
+    GTEST_SKIP() << "CMDSQL_ACCESS_SAMPLES is not set: no real Access files were exported";
+  }
+  const fs::path root = folder;
+  // "| `FILE.mdb` | `PASSWORD` |" in the README.
+  std::map<std::string, std::string> passwords;
+  std::istringstream readme(contents((root / "README.md").string()));
+  for (std::string line; std::getline(readme, line);) {
+    const std::string head = "| `", middle = ".mdb` | `", tail = "` |";
+    const size_t split = line.find(middle);
+    if (line.rfind(head, 0) != 0 || split == std::string::npos || line.size() < tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+      continue;
+    }
+    const std::string name = line.substr(head.size(), split + 4 - head.size());
+    const size_t start = split + middle.size();
+    const std::string password = line.substr(start, line.size() - tail.size() - start);
+    if (name.find('`') == std::string::npos && !password.empty() &&
+        password.find('`') == std::string::npos) {
+      passwords[name] = password;
+    }
+  }
+  std::map<std::pair<std::string, std::string>, std::string> gbkNames;  // (file, 1252 name)
+  std::istringstream names(contents((root / "expected" / "gbk-names.tsv").string()));
+  for (std::string line; std::getline(names, line);) {
+    std::istringstream fields(line);
+    std::string file, table, tableAsGbk;
+    std::getline(fields, file, '\t');
+    std::getline(fields, table, '\t');
+    std::getline(fields, tableAsGbk, '\t');
+    gbkNames[{file, table}] = tableAsGbk;
+  }
+  int identical = 0, refused = 0, misread = 0;
+  for (const auto& entry : fs::directory_iterator(root / "files")) {
+    const std::string file = entry.path().string();
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    const auto password = passwords.find(entry.path().filename().string());
+    const std::string options =
+        password == passwords.end() ? "" : " --password=" + shellQuoted(password->second);
+    const std::string western = "CMDSQL_DICTIONARY_CODEPAGE=1252";
+    const Result tables = dict("tables " + shellQuoted(file) + options, western);
+    EXPECT_EQ(tables.status, 0) << tables.err;
+    const std::vector<std::string> listed = sortedLines(tables.out);
+    for (const auto& expected : fs::directory_iterator(root / "expected" / name)) {
+      std::string table = expected.path().stem().string();
+      std::string environment = western;
+      if (table.ends_with(".gbk")) {
+        table = gbkNames[{name, table.substr(0, table.size() - 4)}];
+        environment = "";
+      } else {
+        EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), table)) << table;
+      }
+      SCOPED_TRACE(table + (environment.empty() ? " read as GBK" : ""));
+      const Result exported =
+          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options, environment);
+      const bool same =
+          exported.status == 0 && exported.err.empty() &&
+          sortedLines(exported.out) == sortedLines(contents(expected.path().string()));
+      EXPECT_TRUE(same) << exported.err;
+      (same ? identical : exported.status != 0 ? refused : misread) += 1;
+    }
+  }
+  std::cout << "[ samples  ] export: " << identical << " tables printed as mdb-export prints them, "
+            << refused << " refused, " << misread << " printed differently\n";
+  EXPECT_GT(identical, 0);
 }
 
 TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
@@ -191,35 +358,40 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
   const Case cases[] = {
       {"", 2, "cmdsql-dict: no command given"},
       {"frobnicate x", 2, "cmdsql-dict: unknown command frobnicate"},
-      {"build only-one.tsv", 2, "cmdsql-dict: build takes two files, not 1"},
-      {"dump a b", 2, "cmdsql-dict: dump takes one file, not 2"},
+      {"build only-one.tsv", 2, "cmdsql-dict: usage: cmdsql-dict build IN.tsv OUT.mdb"},
+      {"dump a b", 2, "cmdsql-dict: usage: cmdsql-dict dump FILE"},
+      {"export a.mdb", 2, "cmdsql-dict: usage: cmdsql-dict export FILE TABLE"},
+      {"tables", 2, "cmdsql-dict: usage: cmdsql-dict tables FILE"},
       {"dump x --jet3", 2, "cmdsql-dict: --jet3 is an option of build only"},
+      {"check x --memo", 2, "cmdsql-dict: --memo is an option of build only"},
       {"dump x --verbose", 2, "cmdsql-dict: unknown option --verbose"},
       {"dump x --password", 2, "cmdsql-dict: --password needs a value"},
       {"build a b --password p --no-password", 2,
        "cmdsql-dict: --password and --no-password exclude each other"},
-      {"build " + quoted(missing) + " " + quoted(out), 1,
+      {"build " + shellQuoted(missing) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + missing + ": cannot be read: No such file or directory"},
-      {"build " + quoted(dir) + " " + quoted(out), 1,
+      {"build " + shellQuoted(dir) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + dir + ": cannot be read: Is a directory"},
-      {"build " + quoted(good) + " " + quoted(dir + "/no/o.mdb"), 1,
+      {"build " + shellQuoted(good) + " " + shellQuoted(dir + "/no/o.mdb"), 1,
        "cmdsql-dict: " + dir + "/no/o.mdb: cannot be written: No such file or directory"},
-      {"build " + quoted(good) + " " + quoted(dir), 1,
+      {"build " + shellQuoted(good) + " " + shellQuoted(dir), 1,
        "cmdsql-dict: " + dir + ": cannot be written: Is a directory"},
-      {"build " + quoted(gbk) + " " + quoted(out), 1,
+      {"build " + shellQuoted(gbk) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + gbk + ":2: not UTF-8 text; convert it with iconv -f GBK -t UTF-8"},
-      {"check " + quoted(gbk), 1,
+      {"check " + shellQuoted(gbk), 1,
        "cmdsql-dict: " + gbk + ":2: not UTF-8 text; convert it with iconv -f GBK -t UTF-8"},
-      {"build " + quoted(emoji) + " " + quoted(out), 1,
+      {"build " + shellQuoted(emoji) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + emoji + ":3: 中文名称 holds a character GBK cannot hold: 😀 (U+1F600)"},
-      {"build " + quoted(noTab) + " " + quoted(out), 1,
+      {"build " + shellQuoted(noTab) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + noTab + ":1: expected 中文名称<TAB>英文名称"},
-      {"build " + quoted(tooLong) + " " + quoted(out), 1,
+      {"build " + shellQuoted(tooLong) + " " + shellQuoted(out), 1,
        "cmdsql-dict: " + tooLong + ":2: text longer than 255 characters: " + std::string(40, 'x') +
            "..."},
-      {"dump " + quoted(notMdb), 1, "cmdsql-dict: " + notMdb + ": not an Access database file"},
-      {"check " + quoted(notMdb), 1, "cmdsql-dict: " + notMdb + ": not an Access database file"},
-      {"dump " + quoted(missing), 1,
+      {"dump " + shellQuoted(notMdb), 1,
+       "cmdsql-dict: " + notMdb + ": not an Access database file"},
+      {"check " + shellQuoted(notMdb), 1,
+       "cmdsql-dict: " + notMdb + ": not an Access database file"},
+      {"dump " + shellQuoted(missing), 1,
        "cmdsql-dict: " + missing + ": cannot be read: No such file or directory"},
   };
   for (const Case& c : cases) {

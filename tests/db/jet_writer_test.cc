@@ -1,7 +1,7 @@
 // Dictionary files with the structures of files that Access wrote and people edited for years
 // (rows moved to another page in the catalog and in the table, a table definition over two
 // pages, Memo values in the row, on another page and in a chain of pages), read back by
-// mdbtools' own mdb-export.
+// mdbtools' own mdb-export (the oracle) and by the library's reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "db/dictionary_fixture.h"
+#include "dictionary/access_file.h"
+#include "dictionary/command_table.h"
+#include "entries.h"
 
 namespace cmdsql::test {
 namespace {
@@ -32,39 +35,6 @@ std::string mdbExport(const std::string& path, const std::string& table) {
              table + "' 2>&1");
 }
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-// The records of a dictionary whose values need every kind of Memo storage: short ones stay in
-// the row, longer ones go on a page of long values, the longest over a chain of pages.
 std::string repeated(const std::string& text, std::size_t times) {
   std::string out;
   while (times-- > 0) out += text;
@@ -175,12 +145,34 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
       std::string expected;
       for (const auto& record : written) {
-        expected += escaped(record.chineseName) + "\t" + escaped(record.englishName) +
-                    std::string(options.extraColumns, '\t') + "\n";
+        std::vector<std::optional<std::string>> row = {record.chineseName, record.englishName};
+        row.resize(2 + options.extraColumns);
+        expected += dict::exportLine(row) + "\n";
       }
       EXPECT_EQ(countStructures(bytes, options.version), s.expected);
-      EXPECT_EQ(sortedLines(mdbExport(path, "命令表")), sortedLines(expected));
+      const std::vector<std::string> exported = sortedLines(mdbExport(path, "命令表"));
+      EXPECT_EQ(exported, sortedLines(expected));
       EXPECT_EQ(run(std::string(MDB_TABLES_PROGRAM) + " -1 '" + path + "'"), "命令表\n");
+
+      // The library's reader agrees with mdb-export, and reads the records in their order (it
+      // follows a moved row from its slot).
+      std::string readError;
+      const auto file = db::AccessFile::fromBytes(bytes, &readError);
+      ASSERT_TRUE(file) << readError;
+      EXPECT_TRUE(file->passwordOpens(password));
+      EXPECT_EQ(file->userTables(), std::vector<std::string>{"命令表"});
+      const auto table = file->readTextColumns("命令表", {}, &readError);
+      ASSERT_TRUE(table) << readError;
+      std::string lines;
+      for (const auto& row : table->rows) lines += dict::exportLine(row) + "\n";
+      EXPECT_EQ(sortedLines(lines), exported);
+      const auto read = db::readCommandTable(*file, {}, &readError);
+      ASSERT_TRUE(read) << readError;
+      ASSERT_EQ(read->size(), written.size());
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ((*read)[i].chineseName, written[i].chineseName) << i;
+        EXPECT_EQ((*read)[i].englishName, written[i].englishName) << i;
+      }
     }
   }
 }

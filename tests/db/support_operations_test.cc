@@ -33,7 +33,7 @@ TEST(SupportOperations, ReadAndEscapeOnTheHostsConnection) {
   EXPECT_FALSE(db::executeStatement(c, "select * from nowhere"));
   EXPECT_EQ(db::storeResult(c), 0);
   EXPECT_EQ(db::escapeText(c, gbk("縗'")), gbk("縗\\'"));
-  EXPECT_EQ(db::escapeText(0, "a'b"), "");
+  EXPECT_EQ(db::escapeText(0, "a'b"), std::nullopt);
 }
 
 // A recorder around the real operations, as tests of the executors use it.

@@ -1,5 +1,5 @@
-// The command dictionary component: files written by the dictionary writer, read back through
-// libmdb, through the component and through mdbtools' own programs.
+// The command dictionary and its Access reader: files written by the dictionary writer, read back
+// through the reader, through the component and through mdbtools' own programs.
 #include "dictionary/dictionary.h"
 
 #include <fcntl.h>
@@ -462,6 +462,167 @@ TEST_F(DictionaryTest, AnOpenDictionaryIsReadAgainOnlyWhenTheFileChanged) {
   EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0);
 }
 
+uint32_t u32(const std::string& bytes, std::size_t at) {
+  uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+void putU32(std::string& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the rows of "命令表" lie in a Jet 4 file of the writer: its data pages, and the slots
+// of moved rows on them (the byte where each slot's pointer is).
+struct TablePlaces {
+  uint32_t definition = 0;
+  std::vector<uint32_t> dataPages;
+  std::vector<std::size_t> movedPointers;
+};
+
+TablePlaces placesOf(const std::string& file) {
+  constexpr std::size_t kPage = 4096;
+  TablePlaces places;
+  for (std::size_t page = 3; (page + 1) * kPage <= file.size() && !places.definition; ++page) {
+    if (file[page * kPage] == 0x02) places.definition = static_cast<uint32_t>(page);
+  }
+  for (std::size_t page = 3; (page + 1) * kPage <= file.size(); ++page) {
+    const std::size_t at = page * kPage;
+    if (file[at] != 0x01 || u32(file, at + 4) != places.definition) continue;
+    places.dataPages.push_back(static_cast<uint32_t>(page));
+    const std::size_t rows = u32(file, at + 12) & 0xffff;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const uint32_t offset = u32(file, at + 14 + 2 * row) & 0xffff;
+      if ((offset & 0xc000) == 0x4000) places.movedPointers.push_back(at + (offset & 0x1fff));
+    }
+  }
+  return places;
+}
+
+// Damage that a reader could read past by guessing is refused instead; pages that name the
+// table but are not among its pages are not read.
+TEST_F(DictionaryTest, DamagedStructuresAreRefusedAndStalePagesIgnored) {
+  Records records;
+  for (int i = 0; i < 40; ++i) records.push_back({"数学_名" + std::to_string(i) + "()", "F(X)"});
+  dict::WriteOptions options;
+  options.movedRecords = {3, 7};
+  std::string good, error;
+  ASSERT_TRUE(dict::buildDictionaryFile(records, options, good, error)) << error;
+  const TablePlaces places = placesOf(good);
+  ASSERT_NE(places.definition, 0u);
+  ASSERT_GE(places.dataPages.size(), 2u);
+  ASSERT_EQ(places.movedPointers.size(), 2u);
+  const std::size_t page = 4096;
+
+  // A copy of a data page after the last page: it names the table, the usage map does not list it.
+  std::string stale = good + good.substr(places.dataPages.front() * page, page);
+  const auto file = AccessFile::fromBytes(stale, &error);
+  ASSERT_TRUE(file) << error;
+  const auto rows = file->readTextColumns("命令表", {}, &error);
+  ASSERT_TRUE(rows) << error;
+  EXPECT_EQ(rows->rows.size(), records.size()) << "a stale page was read";
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the last data page cut off", good.substr(0, good.size() - page)});
+  std::string circle = good;
+  putU32(circle, places.movedPointers[0], u32(circle, places.movedPointers[1]));
+  cases.push_back({"two pointers to one row", circle});
+  circle = good;
+  const uint32_t self = places.dataPages.front() << 8;  // row 0 of the first page, not moved
+  putU32(circle, places.movedPointers[0], self);
+  cases.push_back({"a pointer to a row that was not moved", circle});
+  circle = good;
+  putU32(circle, places.definition * page + 4, places.definition);
+  cases.push_back({"a definition that goes on in a circle", circle});
+  std::string outside = good;
+  putU32(outside, places.movedPointers[0], 0x7fffff00);
+  cases.push_back({"a pointer beyond the file", outside});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto damaged = AccessFile::fromBytes(c.bytes, &error);
+    EXPECT_FALSE(damaged && damaged->readTextColumns("命令表", {}, &error)) << "read anyway";
+    writeBytes(directory_.file("damaged.mdb"), c.bytes);
+    EXPECT_FALSE(openDictionary(directory_.file("damaged.mdb"), ""));
+  }
+}
+
+// A Jet 3 row of two Text columns longer than 256 bytes: its one-byte offsets need a table of
+// jumps, whose last entry is a dummy when the data ends before the last 256-byte step.
+std::string jet3LongRow(const std::string& key, const std::string& value) {
+  const std::vector<std::size_t> offsets = {1, 1 + key.size(), 1 + key.size() + value.size()};
+  const std::size_t withoutJumps = offsets.back() + offsets.size() + 2;  // count and null mask
+  std::size_t jumps = 0;
+  while ((withoutJumps + jumps - 1) / 256 != jumps) jumps = (withoutJumps + jumps - 1) / 256;
+  std::string row(withoutJumps + jumps, '\0');
+  row[0] = 2;
+  row.replace(1, key.size(), key);
+  row.replace(offsets[1], value.size(), value);
+  const std::size_t last = row.size() - 1;
+  row[last] = 0x03;  // both columns hold a value
+  row[last - 1] = 2;
+  for (std::size_t k = 0; k < jumps; ++k) {
+    // A dummy names the last offset here (Access writes 0xFF): a reader that counted it would
+    // misplace that offset.
+    auto entry = static_cast<char>(offsets.size() - 1);
+    for (std::size_t i = offsets.size(); i-- > 0;) {
+      if (offsets[i] >= 256 * (k + 1)) entry = static_cast<char>(i);
+    }
+    row[last - 2 - k] = entry;
+  }
+  const std::size_t first = last - 2 - jumps;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    row[first - i] = static_cast<char>(offsets[i] & 0xff);
+  }
+  return row;
+}
+
+TEST_F(DictionaryTest, Jet3RowsOverTwoHundredFiftySixBytes) {
+  constexpr std::size_t kPage = 2048;
+  writeDictionary(directory_.file("short.mdb"), {{"k", "v"}}, "", kJet3);
+  const std::string written = readBytes(directory_.file("short.mdb"));
+  std::size_t definition = 0, data = 0;
+  for (std::size_t page = 3; (page + 1) * kPage <= written.size(); ++page) {
+    if (!definition && written[page * kPage] == 0x02) definition = page;
+    if (definition && written[page * kPage] == 0x01 &&
+        u32(written, page * kPage + 4) == definition) {
+      data = page * kPage;
+    }
+  }
+  ASSERT_NE(data, 0u);
+  ASSERT_EQ(u32(written, data + 8) & 0xffff, 1u) << "one row";
+  struct Case {
+    std::size_t keyLength, valueLength;  // the data ends at 1 + both
+  };
+  for (const Case& c : {Case{100, 152}, Case{100, 199}, Case{255, 255}}) {
+    SCOPED_TRACE(std::to_string(c.keyLength) + " + " + std::to_string(c.valueLength));
+    const std::string key(c.keyLength, 'k');
+    std::string value;
+    for (std::size_t i = 0; i < c.valueLength; ++i) value += static_cast<char>('a' + i % 26);
+    const std::string row = jet3LongRow(key, value);
+    std::string file = written;
+    file.replace(data + kPage - row.size(), row.size(), row);
+    file[data + 10] = static_cast<char>((kPage - row.size()) & 0xff);
+    file[data + 11] = static_cast<char>((kPage - row.size()) >> 8);
+    const std::string path = directory_.file("long.mdb");
+    writeBytes(path, file);
+
+    EXPECT_EQ(run(std::string(MDB_EXPORT_PROGRAM) + " -H -d '\t' -Q '" + path + "' 命令表"),
+              key + "\t" + value + "\n")
+        << "mdb-export";
+    std::string error;
+    const auto read = AccessFile::fromBytes(file, &error);
+    ASSERT_TRUE(read) << error;
+    const auto rows = read->readTextColumns("命令表", {}, &error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->rows.size(), 1u);
+    EXPECT_EQ(rows->rows[0], (std::vector<AccessValue>{key, value}));
+  }
+}
+
 TEST_F(DictionaryTest, FilesThatDoNotOpen) {
   const std::string good = directory_.file("good.mdb");
   writeDictionary(good, kChineseRecords);
@@ -470,21 +631,35 @@ TEST_F(DictionaryTest, FilesThatDoNotOpen) {
     std::ifstream in(good, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
+  // The formats of Access 2007 and later say so in the header.
+  std::string accdb = bytes;
+  accdb.replace(4, 15, "Standard ACE DB");
+  accdb[0x14] = 2;
+  std::string newerJet = bytes;
+  newerJet[0x14] = 2;
   struct Case {
     const char* name;
     std::string content;
+    const char* error;
   };
   const Case cases[] = {
-      {"empty.mdb", ""},
-      {"text.mdb", std::string(8192, 'x')},
-      {"header-only.mdb", bytes.substr(0, 4096)},
-      {"no-catalog.mdb", bytes.substr(0, 4096 * 2)},
+      {"empty.mdb", "", "not an Access database file"},
+      {"text.mdb", std::string(8192, 'x'), "not an Access database file"},
+      {"header-only.mdb", bytes.substr(0, 4096), "damaged: not whole pages, or too few"},
+      {"no-catalog.mdb", bytes.substr(0, 4096 * 2), "damaged: not whole pages, or too few"},
+      {"part-page.mdb", bytes.substr(0, bytes.size() - 1), "damaged: not whole pages, or too few"},
+      {"new.accdb", accdb, "an Access 2007 or later file (.accdb)"},
+      {"version2.mdb", newerJet, "an Access format (version 2) this reader does not read"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string path = directory_.file(c.name);
     std::ofstream(path, std::ios::binary) << c.content;
+    std::string error;
+    EXPECT_FALSE(AccessFile::open(path, &error));
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
     ASSERT_TRUE(openDictionary(good, ""));
-    EXPECT_FALSE(openDictionary(path, "")) << c.name;
+    EXPECT_FALSE(openDictionary(path, ""));
     EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0) << "a failed open closes the dictionary";
   }
   EXPECT_FALSE(openDictionary(directory_.file("missing.mdb"), ""));

@@ -32,6 +32,15 @@ INSTANTIATE_TEST_SUITE_P(NumericTypes, ClassifyColumnTypeTest,
                                          TypeCase{"smallint", kNumeric},
                                          TypeCase{"MediumInt", kNumeric}));
 
+// Servers report unsigned columns without a display width; the first word decides.
+INSTANTIATE_TEST_SUITE_P(
+    UnsignedAndWidths, ClassifyColumnTypeTest,
+    testing::Values(TypeCase{"int unsigned", kNumeric}, TypeCase{"bigint unsigned", kNumeric},
+                    TypeCase{"double unsigned", kNumeric}, TypeCase{"TINYINT UNSIGNED", kNumeric},
+                    TypeCase{"decimal(10,2) unsigned", kNumeric},
+                    TypeCase{"int unsigned zerofill", kNumeric}, TypeCase{"int(11)", kNumeric},
+                    TypeCase{"varchar(20)", kQuoted}, TypeCase{"enum('a','b')", kQuoted}));
+
 INSTANTIATE_TEST_SUITE_P(
     QuotedTypes, ClassifyColumnTypeTest,
     testing::Values(TypeCase{"char", kQuoted}, TypeCase{"blob", kQuoted}, TypeCase{"text", kQuoted},
@@ -40,18 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"longtext", kQuoted}, TypeCase{"longblob", kQuoted},
                     TypeCase{"mediumblob", kQuoted}, TypeCase{"mediumtext", kQuoted},
                     TypeCase{"date", kQuoted}, TypeCase{"time", kQuoted}, TypeCase{"year", kQuoted},
-                    TypeCase{"datetime", kQuoted}, TypeCase{"timestamp", kQuoted}));
+                    TypeCase{"datetime", kQuoted}, TypeCase{"timestamp", kQuoted},
+                    TypeCase{"enum", kQuoted}, TypeCase{"SET", kQuoted},
+                    TypeCase{"json", kQuoted}));
 
-// Only whole names count: no prefix, suffix, trailing word or length.
+// The whole first word counts: no prefix, suffix or longer word.
 INSTANTIATE_TEST_SUITE_P(OtherTypes, ClassifyColumnTypeTest,
-                         testing::Values(TypeCase{"", kOther}, TypeCase{"enum", kOther},
-                                         TypeCase{"set", kOther}, TypeCase{"bit", kOther},
-                                         TypeCase{"json", kOther},
-                                         TypeCase{"double unsigned", kOther},
-                                         TypeCase{"int(11)", kOther}, TypeCase{"in", kOther},
+                         testing::Values(TypeCase{"", kOther}, TypeCase{"bit", kOther},
+                                         TypeCase{"bit(1)", kOther}, TypeCase{"in", kOther},
                                          TypeCase{"integer", kOther}, TypeCase{" int", kOther},
-                                         TypeCase{"varbinary", kOther}, TypeCase{"binary", kOther},
-                                         TypeCase{"float4", kOther}));
+                                         TypeCase{"enums", kOther}, TypeCase{"varbinary", kOther},
+                                         TypeCase{"binary", kOther}, TypeCase{"float4", kOther},
+                                         TypeCase{"geometry", kOther}));
 
 }  // namespace
 }  // namespace cmdsql

@@ -125,6 +125,30 @@ TEST_F(PhotoRead, NeverHandsBackAnEarlierCallsPhotoWhenThisOneFails) {
   EXPECT_EQ(p.length, 0);
 }
 
+// The block handed out stays as it was until another photo read hands out the next one, also
+// across calls that give no block; blocks of other sizes then follow one another.
+TEST_F(PhotoRead, TheBlockHandedOutStaysUntilTheNextOneReplacesIt) {
+  const std::string photo = photoBytes();
+  const int32_t size = static_cast<int32_t>(photo.size());
+  const std::string command = gbk("{&R&select 照片 from 学生 where 学号='2001'}");
+  int32_t length = 0;
+  const char* bytes = lib.readPhoto(command.c_str(), school->connection(), &length);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(length, size);
+  const char* block = bytes - 2 * sizeof(int32_t);
+  const std::string handedOut(block, 2 * sizeof(int32_t) + photo.size());
+  for (const char* giving :
+       {"{&R&select 姓名 from 学生 where 学号='2001'}", "{&R&select 照片 from 无此表 where 1}"}) {
+    EXPECT_TRUE(read(giving).null) << giving;
+    EXPECT_EQ(std::string(block, handedOut.size()), handedOut) << giving;
+  }
+  expectBlock(read("{&R&select 大图 from 学生 where 学号='2002'}"), std::string("\0\xff\0", 3), 3);
+  expectBlock(read("{&R&select 照片 from 学生 where 学号='2001'}"), photo, size);
+  expectBlock(read("{&R&select 小图 from 学生 where 学号='2001'}"), photo.substr(0, 200), 200);
+  expectBlock(read("{&R&select 照片 from 学生 where 学号='2002'}"), "", 0);
+  expectBlock(read("{&R&select 照片 from 学生 where 学号='2001'}"), photo, size);
+}
+
 TEST_F(PhotoRead, AcceptsANullLengthPointer) {
   const std::string command = gbk("{&R&select 照片 from 学生 where 学号='2001'}");
   EXPECT_NE(lib.readPhoto(command.c_str(), school->connection(), nullptr), nullptr);

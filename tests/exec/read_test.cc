@@ -11,7 +11,12 @@ namespace {
 
 class ReadCommand : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { school = new School("read"); }
+  static void SetUpTestSuite() {
+    school = new School("read");
+    school->admin().exec(
+        gbk("alter table 学生 add 出生日期 date, add 电话 varchar(20);"
+            "update 学生 set 出生日期 = '2009-03-14', 电话 = '010-12345678' where 学号 = '2001'"));
+  }
   static void TearDownTestSuite() { delete school; }
   void SetUp() override { lib.loadWindow(); }
 
@@ -50,6 +55,21 @@ TEST_F(ReadCommand, EvaluatesCommandsThroughAllStages) {
       {"{&R&select 数学_分数 + 数学_绝对值(-5) from (select 1 as 数学_分数) t}", "6"},
       {"{&R&select 姓名 from 学生 where 学号='取变量值(3)'}", ""},
       {"{&R&select 照片 from 学生 where 学号='2001'}", ""},  // a BLOB is no read value
+      // A piece that is one embedded query's value is that value, never evaluated again.
+      {"{&R&select 出生日期 from 学生 where 学号='2001'}", "2009-03-14"},
+      {"{&R&select 电话 from 学生 where 学号='2001'}", "010-12345678"},
+      {"{&R&select 'a/b'}", "a/b"},
+      {"{&R&select timestamp('2026-12-23 16:32:22')}", "2026-12-23 16:32:22"},
+      {"\"姓名：\"#{&R&select 姓名 from 学生 where 学号='2001'}", "姓名：张三"},
+      {"\"生日：\" # {&R&select 出生日期 from 学生 where 学号='2001'} #\"。\"",
+       "生日：2009-03-14。"},
+      {"{&R&select 'x#\"y\"'}#{&R&select '1+1'}",
+       "x#\"y\"1+1"},  // "#" in a value separates nothing
+      {"{&R&select ' 1-1 '}", " 1-1 "},
+      {" {&R&select 'a b'} ", " a b "},  // a lone piece without operator is itself, spaces too
+      // A value combined with other text in a piece is evaluated as before.
+      {"1+{&R&select 2}", "3"},
+      {"{&R&select 6}*7#\"!\"", "42!"},
       {"{&U&学生.姓名=1}", ""},
       {"{&I&学生.姓名=1}", ""},
       {"", ""},

@@ -1,9 +1,11 @@
 // Update commands, read back from the server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "cmdsql/mysql_support.h"
 #include "exec/executors.h"
 #include "support/gbk.h"
 #include "write_fixture.h"
@@ -21,8 +23,8 @@ class UpdateTest : public WriteTest {
     db.exec(
         "drop table if exists upd_person;"
         "create table upd_person (id int primary key, name varchar(20), age int,"
-        " kind enum('a','b'));"
-        "insert into upd_person values (7, 'Old', 1, 'a'), (8, 'Other', 2, 'a')");
+        " kind enum('a','b'), flag bit(1));"
+        "insert into upd_person values (7, 'Old', 1, 'a', 0), (8, 'Other', 2, 'a', 0)");
   }
 
   Rows people() { return db.rows("select id, name, age, kind from upd_person order by id"); }
@@ -83,20 +85,91 @@ TEST_F(UpdateTest, ConditionWithDotAccepted) {
 }
 
 // Skipped without a digit: the result stays true and nothing runs.
-TEST_F(UpdateTest, WrongShapesAndOtherTypesSkipped) {
+TEST_F(UpdateTest, WrongShapesSkipped) {
   for (const char* command : {
            "{&U&upd_person.name&Li&id=7&id=8}",  // "&" in the condition
            "{&U&upd_person.name&L&i&id=7}",      // "&" in the value expression
            "{&U&upd_person.name&Li}",            // two parts only
            "{&U&db.upd_person.name&Li&id=7}",    // "." in the table part
-           "{&U&upd_person.kind&b&id=7}",        // enum column
-           "{&U&upd_person.missing&1&id=7}",     // no such column
        }) {
     recorder.clear();
     EXPECT_TRUE(runUpdateStatements(host.handle(), command, "")) << command;
     EXPECT_EQ(recorder.batch(), Batch{}) << command;
   }
   EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "2", "a"}}));
+}
+
+// A statement that cannot be written as asked is never sent and makes the answer false; the
+// statement after it still runs.
+TEST_F(UpdateTest, StatementsThatCannotBeWrittenCountAsFailed) {
+  const int32_t record = cmdsql_mysql_query(host.handle(), "select 'x' as other");
+  ASSERT_NE(record, 0);
+  struct Case {
+    const char* why;
+    std::string statement;
+    RecordSetHandle recordSet = 0;
+    Batch sentForIt = {};  // what the stages sent before giving up
+    const char* dictionary = CMDSQL_SAMPLE_DICTIONARY;
+  };
+  const Batch later = {"begin", "update upd_person set `age`=30 where id=8"};
+  const std::vector<Case> cases = {
+      {"no such column", "{&U&upd_person.missing&1&id=7}"},
+      {"a column of no type class", "{&U&upd_person.flag&1&id=7}"},
+      {"the type lookup failed", "{&U&upd_none.age&1&id=7}"},
+      {"a variable beyond the values set", gbk("{&U&upd_person.age&取变量值(1)&id=7}")},
+      {"an embedded query failed",
+       "{&U&upd_person.age&{&R&select nosuch from upd_person}&id=7}",
+       0,
+       {"select nosuch from upd_person"}},
+      {"a query of the value failed",
+       "{&U&upd_person.age&nosuchfunction(1)+1&id=7}",
+       0,
+       {"select nosuchfunction(1)+1"}},
+      {"a query of a value combined with other text failed",
+       "{&U&upd_person.age&{&R&select name from upd_person where id=8}+1&id=7}",
+       0,
+       {"select name from upd_person where id=8", "select Other+1"}},
+      {"no current record", gbk("{&U&upd_person.name&\"取字段值(姓名)\"&id=7}")},
+      {"no such field in the record", gbk("{&U&upd_person.name&Li&id=取字段值(id)}"), record},
+  };
+  for (const Case& c : cases) {
+    libraryState().recordSet = c.recordSet;
+    recorder.clear();
+    EXPECT_FALSE(
+        runUpdateStatements(host.handle(), c.statement + ";{&U&upd_person.age&30&id=8}", ""))
+        << c.why;
+    Batch expected = c.sentForIt;
+    expected.insert(expected.end(), later.begin(), later.end());
+    expected.push_back("end");
+    EXPECT_EQ(recorder.batch(), expected) << c.why;
+    EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "30", "a"}})) << c.why;
+    db.exec("update upd_person set age=2 where id=8");
+  }
+  // Without a dictionary no statement can be written.
+  setenv("CMDSQL_DICTIONARY", "no-such-dictionary.mdb", 1);
+  recorder.clear();
+  EXPECT_FALSE(runUpdateStatements(host.handle(), "{&U&upd_person.age&30&id=8}", ""));
+  EXPECT_EQ(recorder.batch(), Batch{"end"});
+  EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "2", "a"}}));
+  cmdsql_mysql_free(record);
+}
+
+// Columns the server reports with a trailing word, and enum and set columns, take their values.
+TEST_F(UpdateTest, UnsignedEnumAndSetColumnsWritten) {
+  db.exec(
+      "drop table if exists upd_kinds;"
+      "create table upd_kinds (id int primary key, r double unsigned, f float unsigned,"
+      " m decimal(10,2) unsigned, u int unsigned, e enum('a','b'), s set('x','y'));"
+      "insert into upd_kinds (id) values (1)");
+  EXPECT_TRUE(runUpdateStatements(host.handle(),
+                                  "{&U&upd_kinds.r&2.5&id=1};{&U&upd_kinds.f&1.5&id=1};"
+                                  "{&U&upd_kinds.m&12.34&id=1};{&U&upd_kinds.u&7&id=1};"
+                                  "{&U&upd_kinds.e&b&id=1};{&U&upd_kinds.s&\"x,y\"&id=1}",
+                                  ""));
+  EXPECT_EQ(db.rows("select r, f, m, u, e, s from upd_kinds"),
+            (Rows{{"2.5", "1.5", "12.34", "7", "b", "x,y"}}));
+  EXPECT_EQ(people(), (Rows{{"7", "Old", "1", "a"}, {"8", "Other", "2", "a"}}));
+  db.exec("drop table upd_kinds");
 }
 
 TEST_F(UpdateTest, FailedFirstStatementEndsTheBatchOnceAfterTheSecond) {

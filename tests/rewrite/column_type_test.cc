@@ -22,7 +22,7 @@ class ColumnType : public ::testing::TestWithParam<Case> {
     school = new School("column_type");
     school->admin().exec(
         gbk("create table 类型 (金额 decimal(10,2), 数量 int(11) unsigned, 状态 enum('a','b'), "
-            "`it's` date, ab time)"));
+            "`it's` date, ab time, aXb int, a_b date, `a\\b` year, 正確 date)"));
   }
   static void TearDownTestSuite() { delete school; }
   void SetUp() override {
@@ -51,13 +51,28 @@ INSTANTIATE_TEST_SUITE_P(Failures, ColumnType,
                          ::testing::Values(Case{"", "学号", ""}, Case{"学生", "无此列", ""},
                                            Case{"无此表", "学号", ""}));
 
+// "%" and "_" in a name are characters of the name, not patterns: a name matches its own column
+// only.  "確" ends in the byte of "_", which must not be escaped.
 INSTANTIATE_TEST_SUITE_P(
     Patterns, ColumnType,
-    ::testing::Values(Case{"学生", "学%", "varchar"}, Case{"类型", "a_", "time"},
-                      Case{"学生", "%图", "tinyblob"},
+    ::testing::Values(Case{"学生", "学%", ""}, Case{"类型", "a_", ""}, Case{"学生", "%图", ""},
+                      Case{"类型", "a_b", "date"}, Case{"类型", "aXb", "int"},
+                      Case{"类型", "a\\b", "year"}, Case{"类型", "正確", "date"},
                       // A quote is part of the name, not the end of the literal.
-                      Case{"类型", "it's", "date"}, Case{"类型", "it'%", "date"},
+                      Case{"类型", "it's", "date"}, Case{"类型", "it'%", ""},
                       Case{"学生", "x' or 1=1 -- ", ""}, Case{"学生", "\\", ""}));
+
+// A lookup the server refused is no answer about the column, unlike a column that is missing.
+TEST_F(ColumnType, FailedLookupIsNotAMissingColumn) {
+  const ConnectionHandle connection = school->connection();
+  EXPECT_EQ(lookupColumnType(connection, gbk("学生"), gbk("无此列")),
+            std::optional<std::string>(""));
+  EXPECT_EQ(lookupColumnType(connection, gbk("学生"), gbk("学号")),
+            std::optional<std::string>("varchar"));
+  EXPECT_EQ(lookupColumnType(connection, gbk("无此表"), gbk("学号")), std::nullopt);
+  EXPECT_EQ(lookupColumnType(connection, "", gbk("学号")), std::nullopt);
+  EXPECT_EQ(lookupColumnType(0, gbk("学生"), gbk("学号")), std::nullopt);
+}
 
 TEST(ColumnTypeWithoutConnection, IsEmpty) {
   resetLibraryState();

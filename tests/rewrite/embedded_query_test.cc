@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{&R&select 照片 from 学生 where 学号='2001'} {&R&select @n := 5}", "", kPhoto},
         Case{"a{&R&select 'x'}b{&R&select 'y'}c", "axbyc"},
         Case{"{&R&select concat(char(123), '&R&select 1', char(125))}", "{&R&select 1}"},
+        // Nor does a "}" in a value end the query around it.
+        Case{"{&R&select concat('{&R&select char(125)}', 'x')}", "}x"},
+        Case{"{&R&select '{&R&select char(125, 125)}'}", "}}"},
         // A marker that would begin before a value and end inside it is no marker either.
         Case{"{&{&R&select 'R&select 1'}}", "{&R&select 1}"},
         Case{"{&R{&R&select '&select 1'}}", "{&R&select 1}"}));
@@ -154,6 +157,30 @@ TEST(EmbeddedQueryStatements, ATypeLookupOnlyWhereThereIsATableName) {
     EXPECT_EQ(sends, c.sends) << c.statement;
   }
   db::setOperations(db::defaultOperations());
+}
+
+TEST(EmbeddedQueryValues, AreReportedWhereTheyStand) {
+  School school("embedded_values");
+  resetLibraryState();
+  libraryState().connection = school.connection();
+  struct Expected {
+    std::string statement;
+    std::string text;
+    PlacedValues values;
+  };
+  const Expected cases[] = {
+      {"a{&R&select 'x'}b{&R&select 'yy'}c", "axbyyc", {{2, 1}, {4, 2}}},
+      {"{&R&select concat('<', {&R&select 12}, '>')}", "<12>", {{1, 4}}},  // the inner one is gone
+      {"[{&R&select 1 from dual where 1=0}]", "[]", {{2, 0}}},
+      {"{&R&select char(120, 125)}}", "x}}", {{1, 2}}},
+      {"plain", "plain", {}},
+      {"x{&R&select no_such_column}{&R&select 1}", "", {}},
+  };
+  for (const Expected& c : cases) {
+    const EvaluatedText evaluated = evaluateEmbeddedQueriesWithValues(c.statement);
+    EXPECT_EQ(evaluated.text, c.text) << c.statement;
+    EXPECT_EQ(evaluated.values, c.values) << c.statement;
+  }
 }
 
 TEST(EmbeddedQueryWithoutConnection, GivesTheEmptyText) {

@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, Expression,
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, Expression,
-    ::testing::Values(Case{"\"abc", "abc"},                 // a lone double quote opens a literal
-                      Case{"x\"#\"y", "y"},                 // to the end of its piece
-                      Case{"1#nosuchfunction(1)#2", "12"},  // a refused piece adds nothing
-                      Case{"\"a\"#1 from 学生 where 1=0#\"b\"", "ab"}));  // nor one without row
+    ::testing::Values(Case{"\"abc", "abc"},               // a lone double quote opens a literal
+                      Case{"x\"#\"y", "y"},               // to the end of its piece
+                      Case{"1#nosuchfunction(1)#2", ""},  // a refused piece fails the value
+                      Case{"\"a\"#1 from 学生 where 1=0#\"b\"", "ab"}));  // no row adds nothing
 
 TEST(ExpressionPieces, StayUntilTheNextEvaluation) {
   resetLibraryState();

@@ -369,7 +369,7 @@ TEST_F(BadInput, DeadAndMadeUpHandles) {
   for (int32_t h : {0, -1, 1 << 30, record}) {
     SCOPED_TRACE(h);
     EXPECT_STREQ(lib.read("{&R&select 1}", h), "");
-    EXPECT_EQ(lib.update(h, "{&U&bad_t.a&5&id=1}", ""), h == 0 ? 0 : 1);  // type unknown: skipped
+    EXPECT_EQ(lib.update(h, "{&U&bad_t.a&5&id=1}", ""), 0);  // 0 refused; else no type lookup
     EXPECT_EQ(lib.write(h, "{&I&bad_t.a&5}", ""), h == 0 ? 0 : 1);
     EXPECT_EQ(lib.executeInserts(h), h == 0 ? 1 : 0);  // nothing collected for 0
   }

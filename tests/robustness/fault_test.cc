@@ -3,14 +3,19 @@
 // host has already freed or disconnected.  The executors report false, nothing crashes or hangs,
 // and later calls on a new connection work.
 //
-// The test runs a server of its own, since it stops it.  A batch is held in its middle by a table
-// that another session has locked: the executor's statement on that table waits for the lock
-// until the fault strikes, so no timing is guessed.
+// The test runs a server of its own, since it stops it.  A batch is held in its middle, so that no
+// timing is guessed: its UPDATE or INSERT on table `locked` waits for the write lock another
+// session holds, or its column type lookup on table `pending` waits for the metadata lock of a
+// CREATE TABLE ... SELECT that a third session keeps from finishing.  The fault strikes once the
+// watcher sees that very statement waiting.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,7 +43,7 @@ void restartServer() {
   ownServer().start();
 }
 
-enum class Fault { StopServer, KillConnection };
+enum class Fault { StopServer, KillConnection, KillStatement };
 
 class Faults : public ::testing::TestWithParam<Fault> {
  protected:
@@ -50,7 +55,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
   static void createTables() {
     TestDatabase db;
     db.exec(
-        "drop table if exists before_lock, locked, after_lock;"
+        "drop table if exists before_lock, locked, after_lock, pending;"
         "create table before_lock (id int primary key, a int);"
         "create table locked (id int primary key, a int);"
         "create table after_lock (id int primary key, a int);"
@@ -58,32 +63,71 @@ class Faults : public ::testing::TestWithParam<Fault> {
         "insert into after_lock values (1, 0)");
   }
 
-  // Runs `batch` on a new host connection while another session holds a write lock on table
-  // `locked`; once the batch's statement on that table waits for the lock, strikes the fault.
+  // Runs `batch` on a new host connection while table `locked` is write-locked and table
+  // `pending` is being created by sessions of their own; once the batch's statement that begins
+  // with `waitingStatement` waits for its lock, strikes the fault, then lets both locks go.
   // Returns the batch's result.
-  int32_t strikeDuringBatch(Fault fault, const std::function<int32_t(int32_t)>& batch) {
+  int32_t strikeDuringBatch(Fault fault, const std::string& waitingStatement,
+                            const std::function<int32_t(int32_t)>& batch) {
     HostConnection conn;
     const std::string id = lib.read("{&R&select connection_id()}", conn.handle());
     EXPECT_NE(id, "");
-    TestDatabase locker;
-    locker.exec("lock tables locked write");
-    std::future<int32_t> result = std::async(std::launch::async, batch, conn.handle());
     TestDatabase watcher;
-    const std::string waiting =
-        "select count(*) from information_schema.processlist where id=" + id +
-        " and info like '% locked %'";
-    while (watcher.value(waiting) != "1") std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (fault == Fault::StopServer) {
+    auto locker = std::make_unique<TestDatabase>();
+    locker->exec("lock tables locked write");
+    auto holder = std::make_unique<TestDatabase>();
+    EXPECT_EQ(holder->value("select get_lock('cmdsql_pending', 0)"), "1");
+    std::future<void> creation = std::async(std::launch::async, [] {
+      TestDatabase creator;
+      creator.exec("create table pending (a int) select get_lock('cmdsql_pending', 600) as b");
+    });
+    waitFor(watcher, "info like 'create table pending %' and state='User lock'");
+    std::future<int32_t> result = std::async(std::launch::async, batch, conn.handle());
+    const bool waiting = waitFor(watcher,
+                                 "id=" + id + " and info like '" + waitingStatement +
+                                     "%' and state='Waiting for table metadata lock'",
+                                 &result);
+    if (!waiting) {
+      ADD_FAILURE() << "the batch ended before its statement " << waitingStatement << "waited";
+    } else if (fault == Fault::StopServer) {
       ownServer().stop();
     } else {
-      watcher.exec("kill " + id);
+      const std::string victim =
+          watcher.value("select info from information_schema.processlist where id=" + id)
+              .value_or("");
+      watcher.exec((fault == Fault::KillConnection ? "kill " : "kill query ") + id);
+      EXPECT_EQ(victim.rfind(waitingStatement, 0), 0u) << victim;
     }
     int32_t r = result.get();
-    if (fault == Fault::StopServer) {
+    if (waiting && fault == Fault::StopServer) {
+      try {
+        creation.get();
+      } catch (const std::exception&) {  // the server went away under it
+      }
       restartServer();
       createTables();
+    } else {
+      locker.reset();
+      holder.reset();
+      creation.get();
     }
     return r;
+  }
+
+  // Waits until a session of the server matches `condition` on information_schema.processlist;
+  // false when `running` ended first.
+  static bool waitFor(TestDatabase& watcher, const std::string& condition,
+                      const std::future<int32_t>* running = nullptr) {
+    const std::string count =
+        "select count(*) from information_schema.processlist where " + condition;
+    while (watcher.value(count) != "1") {
+      if (running != nullptr &&
+          running->wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+        return watcher.value(count) == "1";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   // After the fault, the library works on a new connection.
@@ -102,7 +146,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
 };
 
 TEST_P(Faults, InTheMiddleOfAnUpdateBatch) {
-  int32_t result = strikeDuringBatch(GetParam(), [this](int32_t connection) {
+  int32_t result = strikeDuringBatch(GetParam(), "update locked set ", [this](int32_t connection) {
     return lib.update(
         connection, "{&U&before_lock.a&1&id=1};{&U&locked.a&1&id=1};{&U&after_lock.a&1&id=1}", "");
   });
@@ -118,12 +162,13 @@ TEST_P(Faults, InTheMiddleOfAnUpdateBatch) {
 }
 
 TEST_P(Faults, InTheMiddleOfAnInsertBatch) {
-  int32_t result = strikeDuringBatch(GetParam(), [this](int32_t connection) {
-    EXPECT_EQ(
-        lib.write(connection, "{&I&before_lock.id&2};{&I&locked.id&2};{&I&after_lock.id&3}", ""),
-        1);
-    return lib.executeInserts(connection);
-  });
+  int32_t result =
+      strikeDuringBatch(GetParam(), "INSERT into locked set ", [this](int32_t connection) {
+        EXPECT_EQ(lib.write(connection,
+                            "{&I&before_lock.id&2};{&I&locked.id&2};{&I&after_lock.id&3}", ""),
+                  1);
+        return lib.executeInserts(connection);
+      });
   EXPECT_EQ(result, 0);
   if (GetParam() == Fault::KillConnection) {
     TestDatabase db;
@@ -147,7 +192,7 @@ TEST_P(Faults, ConnectionLostBetweenCalls) {
   }
   // Every export on the dead connection gives its failure result.
   EXPECT_STREQ(lib.read("{&R&select 1}", conn.handle()), "");
-  EXPECT_EQ(lib.update(conn.handle(), "{&U&locked.a&9&id=1}", ""), 1);  // type unknown: skipped
+  EXPECT_EQ(lib.update(conn.handle(), "{&U&locked.a&9&id=1}", ""), 0);  // the type lookup failed
   EXPECT_EQ(lib.write(conn.handle(), "{&I&locked.id&9}", ""), 1);
   EXPECT_EQ(lib.executeInserts(conn.handle()), 0);
   int32_t length = -1;
@@ -160,11 +205,47 @@ TEST_P(Faults, ConnectionLostBetweenCalls) {
   EXPECT_EQ(TestDatabase().value("select count(*) from locked where a=9 or id=9"), "0");
 }
 
+const char* faultName(Fault fault) {
+  switch (fault) {
+    case Fault::StopServer:
+      return "ServerStopped";
+    case Fault::KillConnection:
+      return "ConnectionKilled";
+    case Fault::KillStatement:
+      return "StatementKilled";
+  }
+  return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(, Faults, ::testing::Values(Fault::StopServer, Fault::KillConnection),
-                         [](const auto& info) {
-                           return info.param == Fault::StopServer ? "ServerStopped"
-                                                                  : "ConnectionKilled";
-                         });
+                         [](const auto& info) { return faultName(info.param); });
+
+// The fault strikes the column type lookup of an update's statement: whether the column exists is
+// unknown then, so the statement is not sent and counts as failed.  When only the lookup was
+// killed, the connection lives on and the statements after it still run.
+class LookupFaults : public Faults {};
+
+TEST_P(LookupFaults, OnTheTypeLookupOfAnUpdateBatch) {
+  int32_t result =
+      strikeDuringBatch(GetParam(), "show columns from pending like ", [this](int32_t connection) {
+        return lib.update(connection,
+                          "{&U&before_lock.a&1&id=1};{&U&pending.a&1&b=1};{&U&after_lock.a&1&id=1}",
+                          "");
+      });
+  EXPECT_EQ(result, 0);
+  if (GetParam() != Fault::StopServer) {
+    TestDatabase db;
+    EXPECT_EQ(db.value("select a from before_lock"), "1");
+    EXPECT_EQ(db.value("select a from pending"), std::nullopt);  // created after, never updated
+    EXPECT_EQ(db.value("select a from after_lock"), GetParam() == Fault::KillStatement ? "1" : "0");
+  }
+  expectWorkingOnANewConnection();
+}
+
+INSTANTIATE_TEST_SUITE_P(, LookupFaults,
+                         ::testing::Values(Fault::StopServer, Fault::KillConnection,
+                                           Fault::KillStatement),
+                         [](const auto& info) { return faultName(info.param); });
 
 // Handles the host has already released are refused like 0: nothing is read or run through them.
 class ReleasedHandles : public ::testing::Test {
@@ -184,7 +265,7 @@ TEST_F(ReleasedHandles, DisconnectedConnectionIsRefused) {
   ASSERT_STREQ(lib.read("{&R&select 1}", stale), "1");
   conn.close();
   EXPECT_STREQ(lib.read("{&R&select 1}", stale), "");
-  EXPECT_EQ(lib.update(stale, "{&U&kept.a&5&id=1}", ""), 1);  // type unknown: nothing runs
+  EXPECT_EQ(lib.update(stale, "{&U&kept.a&5&id=1}", ""), 0);  // the type lookup failed
   EXPECT_EQ(lib.write(stale, "{&I&kept.id&5}", ""), 1);
   EXPECT_EQ(lib.executeInserts(stale), 0);
   TestDatabase db;

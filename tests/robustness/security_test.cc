@@ -119,9 +119,16 @@ TEST_F(Security, VariableAndFieldValuesUsedAsTheValueAreEscaped) {
     }
     expectOnlyRowOneNameTouched();
     TestDatabase().exec("delete from secins");
-    ASSERT_EQ(lib.write(conn.handle(), gbk("{&I&secins.name&取字段值(v)}").c_str(), ""), 1);
-    if (lib.executeInserts(conn.handle()) == 1 && plainExpression(v)) {
-      EXPECT_EQ(TestDatabase().rows("select name from secins"), Rows{{v}});
+    // A value that is not a plain expression is sent as a query; when the server refuses it,
+    // nothing is collected.
+    const int32_t written =
+        lib.write(conn.handle(), gbk("{&I&secins.name&取字段值(v)}").c_str(), "");
+    const int32_t inserted = lib.executeInserts(conn.handle());
+    if (plainExpression(v)) {
+      EXPECT_EQ(written, 1);
+      if (inserted == 1) {
+        EXPECT_EQ(TestDatabase().rows("select name from secins"), Rows{{v}});
+      }
     }
     cmdsql_mysql_free(record);
     expectOnlyRowOneNameTouched();

@@ -29,8 +29,9 @@ ServerSettings ServerSettings::fromEnvironment() {
   return s;
 }
 
-TestDatabase::TestDatabase() {
-  ServerSettings s = ServerSettings::fromEnvironment();
+TestDatabase::TestDatabase() : TestDatabase(ServerSettings::fromEnvironment()) {}
+
+TestDatabase::TestDatabase(const ServerSettings& s) {
   mysql_ = mysql_init(nullptr);
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
 #ifdef _WIN32

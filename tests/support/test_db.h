@@ -28,6 +28,8 @@ class TestDatabase {
  public:
   // Connects over the Unix socket with character set gbk; throws on failure.
   TestDatabase();
+  // The same to another server (a node of the cluster, say).
+  explicit TestDatabase(const ServerSettings& settings);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;

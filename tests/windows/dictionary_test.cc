@@ -10,6 +10,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dictionary/access_header.h"
 #include "dictionary/dictionary.h"
@@ -95,6 +97,32 @@ TEST(WindowsDictionary, OpensTheFilesItShouldAndAnswersLookups) {
     }
   }
   db::closeDictionary();
+}
+
+// Files with the structures of files that Access wrote and people edited (moved rows in the
+// catalog and the table, a definition over two pages, Memo values in the row, on a page of long
+// values and in chains): every entry reads back whole.
+TEST(WindowsDictionary, ReadsEveryEntryOfFilesWithTheStructuresOfEditedFiles) {
+  std::ifstream in(kFolder + "structured.tsv", std::ios::binary);
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    entries.emplace_back(gbk(line.substr(0, tab)), gbk(line.substr(tab + 1)));
+  }
+  ASSERT_GT(entries.size(), 100u);
+  for (const char* file : {"structured.mdb", "structured-jet3.mdb"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(db::openDictionary(kFolder + file, db::dictionaryPassword()));
+    for (const auto& [key, value] : entries) {
+      const db::DictionaryRecordSet set = db::queryDictionary(key);
+      ASSERT_NE(set, 0);
+      EXPECT_TRUE(db::moveToFirstRecord(set)) << utf8(key);
+      EXPECT_EQ(db::readDictionaryColumn(set, 1), value) << utf8(key);
+      db::closeDictionaryRecordSet(set);
+    }
+    db::closeDictionary();
+  }
 }
 
 std::string fileBytes(const std::string& path) {
@@ -227,9 +255,14 @@ School* TranslationThroughTheExports::school = nullptr;
 
 TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
   const std::string command = "{&R&select 数学_绝对值(-5) + 字符串_长度('abc')}";
-  const FileCase cases[] = {{"sample.mdb", nullptr, true},     {"sample-jet3.mdb", nullptr, true},
-                            {"open.mdb", nullptr, true},       {"密码.mdb", "密码", true},
-                            {"..\\命令库.mdb", nullptr, true}, {"sample.mdb", "wrong", false},
+  const FileCase cases[] = {{"sample.mdb", nullptr, true},
+                            {"sample-jet3.mdb", nullptr, true},
+                            {"open.mdb", nullptr, true},
+                            {"密码.mdb", "密码", true},
+                            {"..\\命令库.mdb", nullptr, true},
+                            {"structured.mdb", nullptr, true},
+                            {"structured-jet3.mdb", nullptr, true},
+                            {"sample.mdb", "wrong", false},
                             {"missing.mdb", nullptr, false}};
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);

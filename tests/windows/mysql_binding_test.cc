@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "db/win32/mysql_api.h"
 #include "rewrite/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 
 namespace cmdsql::test {
 namespace {
+
+// The library reads a field's type and character set through its own copy of the head of
+// MYSQL_FIELD, which must be laid out as the connector's.
+static_assert(offsetof(MYSQL_FIELD, type) == offsetof(db::MysqlFieldHead, type));
+static_assert(offsetof(MYSQL_FIELD, charsetnr) == offsetof(db::MysqlFieldHead, charsetNumber));
 
 int32_t handleOf(const void* pointer) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer));
@@ -33,6 +40,23 @@ class MysqlBinding : public testing::Test {
   std::string read(const std::string& utf8Command) {
     const char* answer = lib.read(gbk(utf8Command).c_str(), school->connection());
     return answer == nullptr ? "(null)" : utf8(answer);
+  }
+
+  // A record set of the host's own, made the current record.
+  MYSQL_RES* hostRecordSet(const std::string& utf8Query) {
+    MYSQL* mysql = reinterpret_cast<MYSQL*>(static_cast<intptr_t>(school->connection()));
+    if (mysql_query(mysql, gbk(utf8Query).c_str()) != 0) return nullptr;
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (result != nullptr) lib.setRecord(handleOf(result));
+    return result;
+  }
+
+  // The name field of the current record, read without moving the host's cursor.
+  std::string currentName(MYSQL_RES* result) {
+    const MYSQL_ROW_OFFSET cursor = mysql_row_tell(result);
+    std::string name = read("{&R&select '取字段值(姓名)'}");
+    EXPECT_EQ(mysql_row_tell(result), cursor) << "the library moved the host's cursor";
+    return name;
   }
 
   static School* school;
@@ -61,6 +85,53 @@ TEST_F(MysqlBinding, FieldsComeFromTheRowTheHostsCursorStandsOn) {
     EXPECT_EQ(lengths[1], std::string(row[1]).size()) << "the host's current row changed";
   }
   EXPECT_EQ(mysql_fetch_row(result), nullptr);
+  mysql_free_result(result);
+}
+
+// The library remembers where it found the current row last; a host that jumps forward, fetches
+// past the end, or puts its cursor back (to a row it noted, to the start) still gets the row its
+// cursor stands on, the row fetched last.
+TEST_F(MysqlBinding, FieldsFollowTheCursorForwardAndBack) {
+  MYSQL_RES* result = hostRecordSet("select 学号, 姓名 from 学生 order by 学号");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(currentName(result), "张三") << "nothing fetched yet";
+  mysql_fetch_row(result);
+  mysql_fetch_row(result);
+  EXPECT_EQ(currentName(result), "李四") << "two rows forward at once";
+  const MYSQL_ROW_OFFSET beforeThird = mysql_row_tell(result);
+  mysql_fetch_row(result);
+  EXPECT_EQ(currentName(result), "王五");
+  EXPECT_EQ(mysql_fetch_row(result), nullptr);
+  EXPECT_EQ(currentName(result), "王五") << "fetched past the end: the last row stays current";
+  mysql_row_seek(result, beforeThird);
+  EXPECT_EQ(currentName(result), "李四") << "back to a noted place: the row before it";
+  mysql_fetch_row(result);
+  EXPECT_EQ(currentName(result), "王五") << "forward again after going back";
+  mysql_data_seek(result, 0);
+  EXPECT_EQ(currentName(result), "张三") << "back at the start";
+  mysql_fetch_row(result);
+  mysql_fetch_row(result);
+  EXPECT_EQ(currentName(result), "李四");
+  mysql_free_result(result);
+}
+
+// A record set freed by the host and the next one it sets, which often gets the same address:
+// nothing of the old set's rows is used for the new one.
+TEST_F(MysqlBinding, ANewRecordSetAtTheAddressOfAFreedOneIsReadAfresh) {
+  MYSQL_RES* old = hostRecordSet("select 学号, 姓名 from 学生 order by 学号");
+  ASSERT_NE(old, nullptr);
+  for (int i = 0; i < 3; ++i) mysql_fetch_row(old);
+  ASSERT_EQ(currentName(old), "王五");
+  mysql_free_result(old);
+
+  MYSQL_RES* result = hostRecordSet(
+      "select 学号, concat(姓名, '同学') as 姓名 from 学生 where 学号 > '2001' order by 学号 "
+      "desc");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(currentName(result), "王五同学");
+  mysql_fetch_row(result);
+  mysql_fetch_row(result);
+  EXPECT_EQ(currentName(result), "李四同学");
   mysql_free_result(result);
 }
 

@@ -18,4 +18,6 @@ set(CMDSQL_WINDOWS_TEST_PROGRAMS
   write_exports_test "windows/write_exports_test.cc" -
   mysql_binding_test "windows/mysql_binding_test.cc" -
   dictionary_test "windows/dictionary_test.cc" -
+  dictionary_change_test "windows/dictionary_change_test.cc" -
+  access_samples_test "dictionary/access_samples_test.cc" -
 )

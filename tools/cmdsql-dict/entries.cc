@@ -130,14 +130,41 @@ std::optional<std::vector<Entry>> parseTsv(std::string_view text,
   return entries;
 }
 
+std::string exportLine(const std::vector<std::optional<std::string>>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += '\t';
+    for (char c : fields[i].value_or("")) {
+      switch (c) {
+        case '\\':
+          line += "\\\\";
+          break;
+        case '\t':
+          line += "\\t";
+          break;
+        case '\n':
+          line += "\\n";
+          break;
+        case '\r':
+          line += "\\r";
+          break;
+        default:
+          line += c;
+      }
+    }
+  }
+  return line;
+}
+
 std::optional<std::string> characterWithoutGbk(std::string_view utf8) {
-  if (db::convertCharset(utf8, "UTF-8", "GBK")) return std::nullopt;
+  // GBK as the library converts to it: Windows code page 936, which has the euro sign too.
+  if (db::convertCharset(utf8, "UTF-8", "CP936")) return std::nullopt;
   for (std::size_t at = 0; at < utf8.size();) {
     uint32_t codePoint = 0;
     const std::size_t length = sequenceLength(utf8, at, &codePoint);
     if (length == 0) return "a byte that is not UTF-8";
     const std::string_view character = utf8.substr(at, length);
-    if (!db::convertCharset(character, "UTF-8", "GBK")) {
+    if (!db::convertCharset(character, "UTF-8", "CP936")) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", codePoint);
       return std::string(character) + " (" + name + ")";

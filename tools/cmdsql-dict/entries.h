@@ -28,6 +28,10 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
 std::optional<std::vector<Entry>> parseTsv(std::string_view text,
                                            std::vector<std::string>& problems);
 
+// A row as `mdb-export -H -d '\t' -Q -e` prints it: fields separated by tabs, NULL as nothing,
+// backslash, tab, LF and CR written as \\, \t, \n and \r.
+std::string exportLine(const std::vector<std::optional<std::string>>& fields);
+
 // Nullopt when the UTF-8 text has a GBK form; otherwise the first character it has not, written
 // as "😀 (U+1F600)".
 std::optional<std::string> characterWithoutGbk(std::string_view utf8);

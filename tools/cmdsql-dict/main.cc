@@ -9,6 +9,7 @@
 // - Exit status: 0 done (check: no findings), 1 failure or findings, 2 wrong usage.
 // - A password given on the command line can be seen by other users of the machine; the setting
 //   cannot.  The password never appears in any output.
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "boundary/library_state.h"
 #include "db/posix/charset.h"
+#include "dictionary/access_file.h"
 #include "dictionary/command_table.h"
 #include "dictionary/settings.h"
 #include "entries.h"
@@ -37,6 +39,10 @@ constexpr const char* kHelp =
     "  dump FILE              print the entries of a dictionary as such lines\n"
     "  check FILE             report entries that translation cannot use; FILE is a dictionary\n"
     "                         or a .tsv file; exits 1 when it finds any\n"
+    "  tables FILE            print the names of the user tables of any Access file, one a line\n"
+    "  export FILE TABLE      print the Text and Memo columns of a table, a line a row: fields\n"
+    "                         separated by tabs, NULL as nothing, backslash, tab, LF and CR\n"
+    "                         written as \\\\, \\t, \\n and \\r\n"
     "  --help                 print this text\n"
     "\n"
     "Options:\n"
@@ -45,12 +51,19 @@ constexpr const char* kHelp =
     "                         other commands open the file with it\n"
     "  --no-password          build: write a file without a password\n"
     "  --jet3                 build: write an Access 97 (Jet 3) file\n"
+    "  --memo                 build: make 英文名称 a Memo column, for values of more than 255\n"
+    "                         characters\n"
     "\n"
     "Settings:\n"
     "  CMDSQL_DICTIONARY_PASSWORD\n"
     "                         the dictionary password when --password is not given; when it is\n"
     "                         unset, the password of the dictionaries in use.  Unlike an option,\n"
-    "                         a setting is not seen by other users of the machine.\n";
+    "                         a setting is not seen by other users of the machine.\n"
+    "  CMDSQL_DICTIONARY_CODEPAGE\n"
+    "                         the code page of the text of Access 97 (Jet 3) files whose header\n"
+    "                         says 1252 (Western); 936 (GBK) when unset, since such files made on\n"
+    "                         Chinese systems hold GBK.  1252 reads Western files as they say.\n"
+    "All texts are printed in UTF-8.\n";
 
 void complain(const std::string& message) {
   std::cerr << "cmdsql-dict: " << message << '\n';
@@ -68,12 +81,15 @@ struct Arguments {
   std::optional<std::string> password;  // nullopt: the setting
   bool noPassword = false;
   bool jet3 = false;
+  bool memo = false;
 };
 
-std::size_t filesOf(const std::string& command) {
-  if (command == "build") return 2;
-  if (command == "dump" || command == "check") return 1;
-  return 0;
+// What the command takes after its name; nullptr for no command.
+const char* operandsOf(const std::string& command) {
+  if (command == "build") return "IN.tsv OUT.mdb";
+  if (command == "dump" || command == "check" || command == "tables") return "FILE";
+  if (command == "export") return "FILE TABLE";
+  return nullptr;
 }
 
 // The arguments, or the exit status when they are wrong or ask for help.
@@ -102,6 +118,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
       arguments.noPassword = true;
     } else if (argument == "--jet3") {
       arguments.jet3 = true;
+    } else if (argument == "--memo") {
+      arguments.memo = true;
     } else if (argument.starts_with("-") && argument != "-") {
       status = usageError("unknown option " + argument);
       return std::nullopt;
@@ -115,14 +133,18 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
   }
   arguments.command = words.front();
   arguments.files.assign(words.begin() + 1, words.end());
-  const std::size_t files = filesOf(arguments.command);
-  if (files == 0) {
+  const char* operands = operandsOf(arguments.command);
+  const std::string wanted = operands == nullptr ? "" : operands;
+  if (operands == nullptr) {
     status = usageError("unknown command " + arguments.command);
-  } else if (arguments.files.size() != files) {
-    status = usageError(arguments.command + " takes " + (files == 1 ? "one file" : "two files") +
-                        ", not " + std::to_string(arguments.files.size()));
-  } else if ((arguments.noPassword || arguments.jet3) && arguments.command != "build") {
-    status = usageError(std::string(arguments.noPassword ? "--no-password" : "--jet3") +
+  } else if (arguments.files.size() !=
+             static_cast<std::size_t>(std::count(wanted.begin(), wanted.end(), ' ') + 1)) {
+    status = usageError("usage: cmdsql-dict " + arguments.command + " " + wanted);
+  } else if ((arguments.noPassword || arguments.jet3 || arguments.memo) &&
+             arguments.command != "build") {
+    status = usageError(std::string(arguments.noPassword ? "--no-password"
+                                    : arguments.jet3     ? "--jet3"
+                                                         : "--memo") +
                         " is an option of build only");
   } else if (arguments.noPassword && arguments.password) {
     status = usageError("--password and --no-password exclude each other");
@@ -153,23 +175,33 @@ std::optional<std::vector<Entry>> readTsv(const std::string& path) {
   return entries;
 }
 
-// The command table through the library's own reader, with the dictionary settings.
-std::optional<std::vector<Entry>> readDictionary(const std::string& path,
-                                                 const std::string& password) {
+const cmdsql::db::AccessReadOptions& readOptions() {
+  static const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
+  return options;
+}
+
+// The Access file, read through the library's own reader, when the password opens it.
+std::optional<cmdsql::db::AccessFile> openAccessFile(const std::string& path,
+                                                     const std::string& password) {
   auto bytes = readInput(path);
   if (!bytes) return std::nullopt;
   std::string error;
-  const auto file = cmdsql::db::AccessFile::fromBytes(std::move(*bytes), &error);
+  auto file = cmdsql::db::AccessFile::fromBytes(std::move(*bytes), &error);
   if (!file) {
     complain(path + ": " + error);
-    return std::nullopt;
-  }
-  const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
-  if (!file->passwordOpens(password, options)) {
+  } else if (!file->passwordOpens(password, readOptions())) {
     complain(path + ": the password does not open this file");
-    return std::nullopt;
+    file.reset();
   }
-  const auto records = cmdsql::db::readCommandTable(*file, options, &error);
+  return file;
+}
+
+std::optional<std::vector<Entry>> readDictionary(const std::string& path,
+                                                 const std::string& password) {
+  const auto file = openAccessFile(path, password);
+  if (!file) return std::nullopt;
+  std::string error;
+  const auto records = cmdsql::db::readCommandTable(*file, readOptions(), &error);
   if (!records) {
     complain(path + ": " + error);
     return std::nullopt;
@@ -212,11 +244,12 @@ int build(const Arguments& arguments) {
   cmdsql::dict::WriteOptions options;
   options.version = arguments.jet3 ? cmdsql::db::kJet3 : cmdsql::db::kJet4;
   options.password = passwordOf(arguments);
+  if (arguments.memo) options.valueKind = cmdsql::dict::ColumnKind::kMemo;
   std::string file, error;
   std::size_t failed = records.size();
   if (!cmdsql::dict::buildDictionaryFile(records, options, file, error, &failed)) {
-    const std::string line =
-        failed < entries->size() ? ":" + std::to_string((*entries)[failed].line) : "";
+    std::string line;
+    if (failed < entries->size()) line.append(":").append(std::to_string((*entries)[failed].line));
     complain(in + line + ": " + error);
     return 1;
   }
@@ -273,13 +306,42 @@ int check(const Arguments& arguments) {
     for (const std::string& prefix : known) prefixed = prefixed || key.starts_with(prefix);
     if (!prefixed) report("unknown category prefix");
     for (const std::string& finding : textsWithoutGbk(entry)) {
-      report(finding + "; the entry cannot be used");
+      report(finding + "; the library does not open a dictionary that holds it");
     }
   }
   std::cout << entries->size() << " entries, " << findings
             << (findings == 1 ? " finding\n" : " findings\n");
   if (!std::cout.flush()) return 1;
   return findings == 0 ? 0 : 1;
+}
+
+int tables(const Arguments& arguments) {
+  const std::string& path = arguments.files[0];
+  const auto file = openAccessFile(path, passwordOf(arguments));
+  if (!file) return 1;
+  std::string error;
+  const auto names = file->userTables(readOptions(), &error);
+  if (!names) {
+    complain(path + ": " + error);
+    return 1;
+  }
+  for (const std::string& name : *names) std::cout << name << '\n';
+  return std::cout.flush() ? 0 : 1;
+}
+
+int exportTable(const Arguments& arguments) {
+  const std::string& path = arguments.files[0];
+  const auto file = openAccessFile(path, passwordOf(arguments));
+  if (!file) return 1;
+  std::string error;
+  const auto table = file->readTextColumns(arguments.files[1], readOptions(), &error);
+  if (!table) {
+    complain(path + ": " + error);
+    return 1;
+  }
+  if (table->names.empty()) return 0;  // no Text or Memo column: nothing to print
+  for (const auto& row : table->rows) std::cout << cmdsql::dict::exportLine(row) << '\n';
+  return std::cout.flush() ? 0 : 1;
 }
 
 }  // namespace
@@ -290,5 +352,7 @@ int main(int argc, char** argv) {
   if (!arguments) return status;
   if (arguments->command == "build") return build(*arguments);
   if (arguments->command == "dump") return dump(*arguments);
+  if (arguments->command == "tables") return tables(*arguments);
+  if (arguments->command == "export") return exportTable(*arguments);
   return check(*arguments);
 }

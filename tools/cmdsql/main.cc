@@ -10,10 +10,9 @@
 #include <exception>
 #include <string>
 
-#include <mysql.h>
-
 #include "cmdsql/mysql_support.h"
 #include "connection.h"
+#include "dry_run.h"
 #include "encoding.h"
 #include "exit_status.h"
 #include "interrupt.h"
@@ -57,25 +56,6 @@ bool configureTrace(const Options& options, TraceSwitch& traceSwitch, bool& swit
     setIfUnset("CMDSQL_TRACE", "stderr");
   }
   return true;
-}
-
-bool runStatement(const Connection& connection, const char* sql) {
-  return cmdsql_mysql_execute_statement(connection.handle(), sql,
-                                        std::char_traits<char>::length(sql)) != 0;
-}
-
-// Rolls back everything the dry run did and warns when a table could not take part.
-void endDryRun(const Connection& connection) {
-  if (!runStatement(connection, "ROLLBACK")) {
-    complain("dry run: the rollback failed: " +
-             std::string(cmdsql_mysql_last_error(connection.handle())));
-    return;
-  }
-  if (mysql_warning_count(connection.mysql()) > 0) {
-    complain("dry run: some changes could not be rolled back (tables without transactions)");
-  } else {
-    complain("dry run: rolled back, nothing changed");
-  }
 }
 
 // --vars and --record, before the verb; a failure stops the run.  Quiet unless --verbose.
@@ -237,9 +217,8 @@ int run(int argc, char** argv) {
 
   const Exports& exports = library.exports();
   exports.loadWindow();
-  if (options.dryRun && !runStatement(connection, "START TRANSACTION")) {
-    complain("dry run: cannot start a transaction: " +
-             std::string(cmdsql_mysql_last_error(connection.handle())));
+  DryRun dryRun(connection);
+  if (options.dryRun && !dryRun.begin()) {
     exports.destroyWindow();
     return wipeAndReturn(options, ExitStatus::kFalse);
   }
@@ -292,7 +271,7 @@ int run(int argc, char** argv) {
       }
     }
   }
-  if (options.dryRun) endDryRun(connection);
+  if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
   exports.destroyWindow();
   return wipeAndReturn(options, status);
 }

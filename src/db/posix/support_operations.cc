@@ -110,7 +110,14 @@ bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string
 }
 
 bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return read(recordSet, index, nullptr, CMDSQL_MYSQL_BYTES, out);
+  const char* value = nullptr;
+  size_t length = 0;
+  if (cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_BYTES, &value, &length) !=
+      1) {
+    return false;
+  }
+  out.append(value, length);
+  return true;
 }
 
 void freeResult(RecordSetHandle recordSet) {
@@ -139,6 +146,10 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 }
 
 }  // namespace
+
+// The support component issues every record set a handle of its own and keeps each set's current
+// row itself: nothing to forget here.
+void forgetRecordSetPositions() {}
 
 const Operations& defaultOperations() {
   static const Operations operations = {execute,   store,       readTextAt,     readTextNamed,

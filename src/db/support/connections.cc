@@ -55,9 +55,11 @@ void drainResults(Connection& c) {
 
 bool execute(Connection& c, const char* sql, size_t length) {
   drainResults(c);
-  if (mysql_real_query(c.mysql, sql, length) != 0) return false;
-  c.resultPending = mysql_field_count(c.mysql) > 0;
-  return true;
+  if (!guardAdmits(c)) return false;
+  const bool ran = mysql_real_query(c.mysql, sql, length) == 0;
+  if (ran) c.resultPending = mysql_field_count(c.mysql) > 0;
+  guardObserve(c, ran);
+  return ran;
 }
 
 int32_t store(Connection& c) {
@@ -65,6 +67,7 @@ int32_t store(Connection& c) {
   c.resultPending = false;
   MYSQL_RES* result = mysql_store_result(c.mysql);
   if (result == nullptr) return 0;
+  guardObserveStored(c);
   std::shared_ptr<RecordSet> recordSet;
   try {
     recordSet = std::make_shared<RecordSet>(result);
@@ -136,7 +139,8 @@ const char* cmdsql_mysql_last_error(int32_t connection) {
       return e.text;
     }
     auto c = findConnection(connection);
-    return c != nullptr ? mysql_error(c->mysql) : kUnknownConnection;
+    if (c == nullptr) return kUnknownConnection;
+    return c->guard.refused ? kGuardRefusal : mysql_error(c->mysql);
   });
 }
 
@@ -174,6 +178,12 @@ int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number, i
     auto c = findConnection(connection);
     if (c == nullptr || error_number == nullptr || has_result_set == nullptr || count == nullptr) {
       return 0;
+    }
+    if (c->guard.refused) {
+      *error_number = 0;
+      *has_result_set = 0;
+      *count = -1;
+      return 1;
     }
     *error_number = mysql_errno(c->mysql);
     *has_result_set = mysql_field_count(c->mysql) > 0 ? 1 : 0;

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "transaction_guard.h"
+
 namespace cmdsql::support {
 
 struct Connection {
   MYSQL* mysql = nullptr;
   bool owned = false;          // opened by the component, closed with the entry
   bool resultPending = false;  // the last statement left a result set that was not stored
+  TransactionGuard guard;      // off unless the host switched it on
 
   Connection(MYSQL* m, bool own) : mysql(m), owned(own) {}
   ~Connection();

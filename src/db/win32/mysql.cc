@@ -5,10 +5,21 @@
 // stands on without moving the cursor: that is the row most recently fetched with
 // mysql_fetch_row, or the first row when none has been fetched yet (a record set fresh from
 // storeResult therefore stands on its first row).  The C API has no call that returns the
-// current row, so it is found again by walking a buffered result from the start up to the
-// cursor (mysql_data_seek, mysql_row_tell) and the cursor is put back where it was, with the
-// same current row.  Record sets must be buffered (mysql_store_result); an unbuffered one has
-// no current row here.
+// current row, and its rows are a list that can only be walked forward, so the current row is
+// the row whose successor is the cursor (mysql_row_tell).  It is found by walking a buffered
+// result, and the cursor is put back where it was, with the same current row.  Record sets must
+// be buffered (mysql_store_result); an unbuffered one has no current row here.
+//
+// Choices:
+//   - The walk starts where the last one ended: the record set read last, the row found and the
+//     cursor it was found at are remembered.  A host that reads fields of each row as it steps
+//     forward therefore costs one step per row, whatever the size of the set.  A cursor moved
+//     backwards (mysql_data_seek, mysql_row_seek) is not met walking forward; the walk then
+//     starts again from the first row.
+//   - What is remembered is forgotten whenever the host sets its record set
+//     (forgetRecordSetPositions) and when the library stores or frees a result of its own: a
+//     freed record set's pointer may come back for a new one, whose rows the old positions do
+//     not belong to.  It is also used only while the set's first row is the one it was found in.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,37 +32,76 @@
 namespace cmdsql::db {
 namespace {
 
+// Where the current row of a record set was found last: the set, its first row, the cursor
+// then and the row found.  One record set at a time is read after the host moved its cursor:
+// the host's current one (the library reads its own results before any fetch).
+struct KnownPosition {
+  MysqlResult* result = nullptr;
+  MysqlRows* first = nullptr;
+  MysqlRows* cursor = nullptr;
+  MysqlRows* row = nullptr;
+};
+
+KnownPosition& knownPosition() {
+  static KnownPosition position;
+  return position;
+}
+
+void forget(MysqlResult* result) {
+  if (knownPosition().result == result) knownPosition() = KnownPosition();
+}
+
+// Walks forward from the row `from` and gives the row whose successor is `cursor`, or null when
+// the walk reaches the end without meeting `cursor` (it lies before `from`).  Moves the cursor.
+MysqlRows* rowBefore(const MysqlApi& api, MysqlResult* result, MysqlRows* from, MysqlRows* cursor) {
+  api.rowSeek(result, from);
+  for (MysqlRows* row = from; api.fetchRow(result) != nullptr;) {
+    MysqlRows* const next = api.rowTell(result);
+    if (next == cursor) return row;
+    row = next;
+  }
+  return nullptr;
+}
+
+// The row the host's cursor stands on, given the cursor and the set's first row.  Moves the
+// cursor.
+MysqlRows* currentRow(const MysqlApi& api, MysqlResult* result, MysqlRows* first,
+                      MysqlRows* cursor) {
+  // Nothing fetched yet, or the cursor put back to the start: the first row.
+  if (cursor == first) return first;
+  const KnownPosition& known = knownPosition();
+  if (known.result == result && known.first == first) {
+    if (known.cursor == cursor) return known.row;
+    // A cursor at the end moves nowhere but backwards.
+    if (known.cursor != nullptr) {
+      if (MysqlRows* row = rowBefore(api, result, known.cursor, cursor)) return row;
+    }
+  }
+  return rowBefore(api, result, first, cursor);
+}
+
 // Looks up the current row of `result` and, when there is one, hands its values and their
 // lengths to `use`.  Leaves the cursor as it was.  False when there is no current row.
 template <typename Use>
 bool withCurrentRow(const MysqlApi& api, MysqlResult* result, Use use) {
   MysqlRows* const cursor = api.rowTell(result);
   api.dataSeek(result, 0);
-  MysqlRows* const start = api.rowTell(result);
-  if (start == nullptr) {
-    // No rows, or an unbuffered result that cannot be walked.
+  MysqlRows* const first = api.rowTell(result);
+  // No rows, or an unbuffered result that cannot be walked.
+  MysqlRows* const row = first == nullptr ? nullptr : currentRow(api, result, first, cursor);
+  if (row == nullptr) {
     api.rowSeek(result, cursor);
     return false;
   }
-  if (start == cursor) {
-    // Nothing fetched yet: the first row, and the cursor back before it.
-    MysqlRow row = api.fetchRow(result);
-    unsigned long* lengths = api.fetchLengths(result);
-    const bool found = row != nullptr && lengths != nullptr && use(row, lengths);
-    api.rowSeek(result, cursor);
-    return found;
-  }
-  // Fetch up to the cursor; the row fetched last is the host's current row.  Seeking to it and
-  // fetching it once more leaves both the cursor and the current row as the host had them.
-  MysqlRows* current = start;
-  for (MysqlRows* next = start; next != cursor && next != nullptr; next = api.rowTell(result)) {
-    current = next;
-    if (api.fetchRow(result) == nullptr) break;
-  }
-  api.rowSeek(result, current);
-  MysqlRow row = api.fetchRow(result);
+  knownPosition() = {result, first, cursor, row};
+  // Fetching the current row once more makes it the host's current row again (a seek forgets the
+  // current row); the cursor then stands after it, which is where it was unless nothing had been
+  // fetched, and then it goes back before the first row.
+  api.rowSeek(result, row);
+  MysqlRow values = api.fetchRow(result);
   unsigned long* lengths = api.fetchLengths(result);
-  return row != nullptr && lengths != nullptr && use(row, lengths);
+  if (api.rowTell(result) != cursor) api.rowSeek(result, cursor);
+  return values != nullptr && lengths != nullptr && use(values, lengths);
 }
 
 // The 0-based position of the column called `name`: the exact name, else the first that matches
@@ -91,17 +141,23 @@ void drainResults(const MysqlApi& api, Mysql* mysql) {
 
 enum class Output { kText, kBytes };
 
-bool readField(RecordSetHandle recordSet, int index, Output output, std::string& out) {
-  out.clear();
+// Adds the field of the current row at the end of `out`: a text up to its first zero byte, bytes
+// whole, NULL as nothing.  Leaves `out` as it was when there is no such field or row.
+bool addField(RecordSetHandle recordSet, int index, Output output, std::string& out) {
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr || index < 0) return false;
   if (static_cast<unsigned int>(index) >= api->numFields(result)) return false;
   return withCurrentRow(*api, result, [&](MysqlRow row, const unsigned long* lengths) {
-    if (row[index] == nullptr) return true;
-    out.assign(row[index], lengths[index]);
-    // A text is the value up to its first zero byte.
-    if (output == Output::kText) out.resize(std::strlen(out.c_str()));
+    const char* value = row[index];
+    if (value == nullptr) return true;
+    std::size_t length = lengths[index];
+    if (output == Output::kText) {
+      if (const void* zero = std::memchr(value, '\0', length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - value);
+      }
+    }
+    out.append(value, length);
     return true;
   });
 }
@@ -122,11 +178,14 @@ RecordSetHandle store(ConnectionHandle connection) {
   const MysqlApi* api = mysqlApi();
   Mysql* mysql = asConnection(connection);
   if (api == nullptr || mysql == nullptr || pendingResults().erase(mysql) == 0) return 0;
-  return asHandle(api->storeResult(mysql));
+  MysqlResult* result = api->storeResult(mysql);
+  forget(result);
+  return asHandle(result);
 }
 
 bool readTextAt(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, Output::kText, out);
+  out.clear();
+  return addField(recordSet, index, Output::kText, out);
 }
 
 bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string& out) {
@@ -135,17 +194,18 @@ bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr) return false;
   const int index = columnIndex(*api, result, name);
-  return index >= 0 && readField(recordSet, index, Output::kText, out);
+  return index >= 0 && addField(recordSet, index, Output::kText, out);
 }
 
 bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return readField(recordSet, index, Output::kBytes, out);
+  return addField(recordSet, index, Output::kBytes, out);
 }
 
 void freeResult(RecordSetHandle recordSet) {
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api != nullptr && result != nullptr) api->freeResult(result);
+  forget(result);
 }
 
 bool columnIsBlob(RecordSetHandle recordSet, int index) {
@@ -178,6 +238,10 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 }
 
 }  // namespace
+
+void forgetRecordSetPositions() {
+  knownPosition() = KnownPosition();
+}
 
 const Operations& defaultOperations() {
   static const Operations operations = {

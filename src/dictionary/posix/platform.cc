@@ -17,7 +17,8 @@ std::optional<FileStamp> fileStamp(const std::string& path) {
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO without a writer does not hold the caller; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd == -1) return std::nullopt;
   struct stat info {};
   std::optional<std::string> bytes;
