@@ -3,8 +3,9 @@
 // there on as when memory is exhausted), for every N up to the number of allocations the call
 // makes without faults.  Each time the export answers as without faults or with its documented
 // failure and lets no exception out; when it answers the failure, the value it handed out on its
-// previous call is still readable and unchanged; the same command works again at once and stores
-// what it stores without faults.  Run under memcheck and the sanitizers, nothing leaks.
+// previous call is still readable and unchanged, and the calls that build on it fail too; no row
+// is written twice; the same command works again at once and stores what it stores without
+// faults.  Built with the sanitizers, nothing leaks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
