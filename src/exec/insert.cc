@@ -59,8 +59,15 @@ std::optional<InsertStatement> insertStatement(const TableEntry& entry,
 
 bool executeInsertBuffer(ConnectionHandle connection) {
   LibraryState& state = libraryState();
-  std::string statusDigits = state.insertBufferIncomplete ? "0" : "";
-  for (const TableEntry& entry : state.insertBuffer) {
+  // Taken out of the state before anything runs, so that the buffer is empty afterwards whatever
+  // happens (the memory running out halfway included) and no row of it is written twice.
+  const InsertBuffer buffer = std::move(state.insertBuffer);
+  state.insertBuffer.clear();
+  state.insertStatements.clear();
+  const bool incomplete = state.insertBufferIncomplete;
+  state.insertBufferIncomplete = false;
+  std::string statusDigits = incomplete ? "0" : "";
+  for (const TableEntry& entry : buffer) {
     const std::optional<InsertStatement> statement = insertStatement(entry, connection);
     if (!statement) {
       statusDigits += "0";
@@ -70,9 +77,6 @@ bool executeInsertBuffer(ConnectionHandle connection) {
     const bool ran = db::executeStatement(connection, statement->sql);
     statusDigits += ran && statement->everyField ? "1" : "0";
   }
-  state.insertStatements.clear();
-  state.insertBuffer.clear();
-  state.insertBufferIncomplete = false;
   if (findText(statusDigits, "0") != -1) return false;
   db::endBatch(connection);
   return true;

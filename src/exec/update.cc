@@ -26,14 +26,14 @@ enum class Outcome { Skipped, Failed, Succeeded };
 
 Outcome runUpdateStatement(ConnectionHandle connection, std::string_view statement,
                            std::string_view value, bool valueGiven) {
-  const std::optional<TextList> parts = rewrittenStatementParts(statement, "&U&");
+  const std::optional<std::vector<EvaluatedText>> parts = rewrittenStatementParts(statement, "&U&");
   if (!parts) return Outcome::Failed;
   if (parts->size() != 3) return Outcome::Skipped;
-  const TextList names = splitText((*parts)[0], ".");
+  const TextList names = splitText((*parts)[0].text, ".");
   if (names.size() != 2) return Outcome::Skipped;
   // Only a statement of the right shape is evaluated.
   const std::optional<std::string> fieldValue =
-      valueGiven ? std::string(value) : expressionValue((*parts)[1]);
+      valueGiven ? std::string(value) : expressionValue((*parts)[1].text, (*parts)[1].values);
   if (!fieldValue) return Outcome::Failed;
   const std::optional<std::string> type =
       lookupColumnType(connection, names[0], replaceText(names[1], "`"));
@@ -42,8 +42,8 @@ Outcome runUpdateStatement(ConnectionHandle connection, std::string_view stateme
   if (typeClass == ColumnTypeClass::Other) return Outcome::Failed;
   const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
   if (!literal) return Outcome::Failed;
-  const std::string update =
-      concatTexts("update ", names[0], " set `", names[1], "`=", *literal, " where ", (*parts)[2]);
+  const std::string update = concatTexts("update ", names[0], " set `", names[1], "`=", *literal,
+                                         " where ", (*parts)[2].text);
   db::beginStatement(connection);
   return db::executeStatement(connection, update) ? Outcome::Succeeded : Outcome::Failed;
 }

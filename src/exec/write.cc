@@ -56,7 +56,8 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
   // statement of the wrong shape is skipped without a word.  The others are collected either way.
   bool allCollected = true;
   for (const std::string& statement : state.insertStatements) {
-    const std::optional<TextList> parts = rewrittenStatementParts(statement, "&I&");
+    const std::optional<std::vector<EvaluatedText>> parts =
+        rewrittenStatementParts(statement, "&I&");
     if (!parts) {
       allCollected = false;
       continue;
@@ -65,8 +66,8 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
     // The value is taken before the name is checked: a statement skipped below has still been
     // evaluated, as its expression may have effects of its own on the server.
     std::optional<std::string> fieldValue =
-        value.empty() ? expressionValue((*parts)[1]) : std::string(value);
-    const TextList names = splitText((*parts)[0], ".");
+        value.empty() ? expressionValue((*parts)[1].text, (*parts)[1].values) : std::string(value);
+    const TextList names = splitText((*parts)[0].text, ".");
     if (names.size() != 2) continue;
     if (!fieldValue) {
       allCollected = false;

@@ -26,7 +26,8 @@ namespace cmdsql {
 // first column decides: a BLOB type in the binary character set (so TEXT columns are not BLOBs).
 //
 // Choices where the language leaves the outcome open, so that every input ends:
-// - A query without rows, or without a result set, contributes the empty text.
+// - A query without rows contributes the empty text.  One that ran but left no result set (memory
+//   or the connection lost) makes the result the empty text, as a refused one does.
 // - A value put in place is never searched for markers, nor for the "}" that ends an enclosing
 //   query: a stored text that looks like an embedded query, or holds a "}", is data.
 // - A marker not directly preceded by "{" stays as written and is not run.

@@ -162,8 +162,9 @@ std::string evaluateExpression(std::string_view expression, const PlacedValues& 
   return evaluate(expression, values).value_or(std::string());
 }
 
-std::optional<std::string> expressionValue(std::string_view expression) {
-  return evaluate(expression, PlacedValues());
+std::optional<std::string> expressionValue(std::string_view expression,
+                                           const PlacedValues& values) {
+  return evaluate(expression, values);
 }
 
 }  // namespace cmdsql

@@ -31,9 +31,10 @@ std::string evaluateExpression(std::string_view expression);
 // evaluated as any other piece.
 std::string evaluateExpression(std::string_view expression, const PlacedValues& values);
 
-// The value of the expression as evaluateExpression gives it, or none when a query of it failed:
-// for the write side, which must not store the empty text in place of a value it could not have.
-std::optional<std::string> expressionValue(std::string_view expression);
+// The value of the expression as evaluateExpression gives it for a text holding `values`, or none
+// when a query of it failed: for the write side, which must not store the empty text in place of
+// a value it could not have.
+std::optional<std::string> expressionValue(std::string_view expression, const PlacedValues& values);
 
 }  // namespace cmdsql
 

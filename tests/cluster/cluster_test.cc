@@ -257,8 +257,13 @@ class KilledNode : public ::testing::Test {
 TEST_F(KilledNode, ANodeTheHostIsNotConnectedToDiesDuringABatch) {
   HostConnection host(node(1));
   TestDatabase watched(node(1));
+  const auto start = std::chrono::steady_clock::now();
   const int32_t answer = batchKilling(host.handle(), 3, watched, 20);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(answer, 1);
+  // Each statement takes 10 ms; the rest is the pause while the survivors notice the loss.
+  report("other node killed: the batch of " + std::to_string(kStatements) + " answered " +
+         std::to_string(answer) + " after " + std::to_string(took.count()) + " s");
   for (int n : {1, 2}) EXPECT_EQ(NodeClient(n).value(updated()), "200") << "node " << n;
   clusterAction("restart", 3);
   EXPECT_EQ(NodeClient(3).value(updated()), "200");

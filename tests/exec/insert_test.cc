@@ -99,9 +99,10 @@ TEST_F(InsertTest, TableWhoseTypeLookupFailedIsNotSent) {
 // and so does the execution of the buffer it left incomplete.  The next one starts afresh.
 TEST_F(InsertTest, StatementsThatCannotBeWrittenMakeBothCallsFalse) {
   const std::vector<std::string> failing = {
-      gbk("{&I&ins_t.a&取变量值(1)}"), "{&I&ins_t.a&{&R&select nosuch from ins_t}}",
+      gbk("{&I&ins_t.a&取变量值(1)}"),        "{&I&ins_t.a&{&R&select nosuch from ins_t}}",
       gbk("{&I&ins_t.b&\"取字段值(姓名)\"}"),
       "{&I&ins_t.b&\"x\"#nosuchfunction(1)}",  // a query of the value is refused
+      "{&I&ins_t.a&{&R&select 'Old'}*2}",      // refused: "select Old*2"
   };
   for (const std::string& statement : failing) {
     EXPECT_FALSE(collectInsertStatements(host.handle(), statement + ";{&I&ins_u.x&y}", ""))
@@ -110,7 +111,7 @@ TEST_F(InsertTest, StatementsThatCannotBeWrittenMakeBothCallsFalse) {
     EXPECT_FALSE(executeInsertBuffer(host.handle())) << statement;
   }
   EXPECT_EQ(db.rows("select count(*) from ins_t"), Rows{{"0"}});
-  EXPECT_EQ(db.rows("select x from ins_u"), (Rows{{"y"}, {"y"}, {"y"}, {"y"}}));
+  EXPECT_EQ(db.rows("select x from ins_u"), (Rows{{"y"}, {"y"}, {"y"}, {"y"}, {"y"}}));
   // Without a dictionary nothing is collected.
   setenv("CMDSQL_DICTIONARY", "no-such-dictionary.mdb", 1);
   EXPECT_FALSE(collectInsertStatements(host.handle(), "{&I&ins_u.x&z}", ""));

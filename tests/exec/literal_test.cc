@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/mysql.h"
 #include "exec/column_class.h"
 #include "exec/executors.h"
 #include "support/gbk.h"
@@ -127,6 +128,99 @@ TEST_F(LiteralTest, ExactNumbersStoredExactly) {
         << values;
     EXPECT_EQ(db.rows("select i, u, d from lit_exact"), c.stored) << values;
   }
+}
+
+// A value expression that is just one embedded query's value writes that value as the server
+// stored it, through an update and through an insert: never evaluated again as SQL, and its
+// "&", "{", "}" and "#" are data.  A piece that combines a value with other text is still
+// evaluated by the server.
+TEST_F(LiteralTest, EmbeddedQueryValuesStoredAsTheyStand) {
+  db.exec(
+      gbk("drop table if exists 学生_lit;"
+          "create table 学生_lit (学号 varchar(10), 姓名 varchar(20), 出生日期 date,"
+          " 电话 varchar(20), 备注 varchar(40));"
+          "insert into 学生_lit values ('2001', '张三', '2009-03-14', '010-12345678',"
+          " 'a&b{c}#d')"));
+  db.exec(
+      "drop table if exists lit_copy;"
+      "create table lit_copy (id int auto_increment primary key, d date, t varchar(40),"
+      " w datetime)");
+  // now() gives this time on the host's connection.
+  ASSERT_TRUE(
+      db::executeStatement(host.handle(), "set timestamp=unix_timestamp('2026-01-02 03:04:05')"));
+  const std::string of2001 = gbk(" from 学生_lit where 学号='2001'");
+  struct Case {
+    const char* what;
+    const char* column;
+    std::string expression;
+    std::string stored;
+    std::vector<std::string> queries;  // every "select" the statement sends
+  };
+  const std::vector<Case> cases = {
+      {"a date, not 1992",
+       "d",
+       gbk("{&R&select 出生日期") + of2001 + "}",
+       "2009-03-14",
+       {gbk("select 出生日期") + of2001}},
+      {"a telephone number, not -12345668",
+       "t",
+       gbk("{&R&select 电话") + of2001 + "}",
+       "010-12345678",
+       {gbk("select 电话") + of2001}},
+      {"a Chinese name",
+       "t",
+       gbk("{&R&select 姓名") + of2001 + "}",
+       gbk("张三"),
+       {gbk("select 姓名") + of2001}},
+      {"a name after a literal, not a failed query",
+       "t",
+       gbk("\"姓名：\"#{&R&select 姓名") + of2001 + "}",
+       gbk("姓名：张三"),
+       {gbk("select 姓名") + of2001}},
+      {"now(), not a failed query",
+       "w",
+       "{&R&select now()}",
+       "2026-01-02 03:04:05",
+       {"select now()"}},
+      {"a text holding & { } #, not a statement of the wrong shape",
+       "t",
+       gbk("{&R&select 备注") + of2001 + "}",
+       "a&b{c}#d",
+       {gbk("select 备注") + of2001}},
+      {"a value combined with other text: evaluated",
+       "t",
+       "1+{&R&select 2}",
+       "3",
+       {"select 2", "select 1+2"}},
+  };
+  auto selects = [&] {
+    std::vector<std::string> sent;
+    for (const std::string& sql : recorder.batch()) {
+      if (sql.rfind("select", 0) == 0) sent.push_back(sql);
+    }
+    return sent;
+  };
+  for (const Case& c : cases) {
+    db.exec("delete from lit_copy; insert into lit_copy (id) values (1)");
+    const std::string column = std::string("lit_copy.") + c.column;
+    recorder.clear();
+    EXPECT_TRUE(
+        runUpdateStatements(host.handle(), "{&U&" + column + "&" + c.expression + "&id=1}", ""))
+        << c.what;
+    EXPECT_EQ(selects(), c.queries) << c.what;
+    const std::string select = std::string("select ") + c.column + " from lit_copy";
+    EXPECT_EQ(db.rows(select), Rows{{c.stored}}) << c.what;
+
+    db.exec("delete from lit_copy");
+    recorder.clear();
+    EXPECT_TRUE(
+        collectInsertStatements(host.handle(), "{&I&" + column + "&" + c.expression + "}", ""))
+        << c.what;
+    EXPECT_EQ(selects(), c.queries) << c.what;
+    EXPECT_TRUE(executeInsertBuffer(host.handle())) << c.what;
+    EXPECT_EQ(db.rows(select), Rows{{c.stored}}) << c.what;
+  }
+  db.exec(gbk("drop table 学生_lit; drop table lit_copy"));
 }
 
 TEST_F(LiteralTest, LiteralForms) {

@@ -125,6 +125,10 @@ TEST_F(UpdateTest, StatementsThatCannotBeWrittenCountAsFailed) {
        "{&U&upd_person.age&nosuchfunction(1)+1&id=7}",
        0,
        {"select nosuchfunction(1)+1"}},
+      {"a query of a value combined with other text failed",
+       "{&U&upd_person.age&{&R&select name from upd_person where id=8}+1&id=7}",
+       0,
+       {"select name from upd_person where id=8", "select Other+1"}},
       {"no current record", gbk("{&U&upd_person.name&\"取字段值(姓名)\"&id=7}")},
       {"no such field in the record", gbk("{&U&upd_person.name&Li&id=取字段值(id)}"), record},
   };

@@ -3,8 +3,9 @@
 // there on as when memory is exhausted), for every N up to the number of allocations the call
 // makes without faults.  Each time the export answers as without faults or with its documented
 // failure and lets no exception out; when it answers the failure, the value it handed out on its
-// previous call is still readable and unchanged; the same command works again at once and stores
-// what it stores without faults.  Run under memcheck and the sanitizers, nothing leaks.
+// previous call is still readable and unchanged, and the calls that build on it fail too; no row
+// is written twice; the same command works again at once and stores what it stores without
+// faults.  Built with the sanitizers, nothing leaks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "cmdsql/mysql_support.h"
 #include "robustness/fault_cases.h"
+#include "support/gbk.h"
 
 namespace {
 
@@ -189,8 +191,21 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
           EXPECT_EQ(std::string(previous.bytes, previous.copy.size()), previous.copy)
               << "the previous answer changed";
         }
+        // A failed step fails the steps that build on it (the inserts of a failed write).
         for (std::size_t b = s + 1; b < steps.size(); ++b) {
-          answerOf(*lib, steps[b], db->connection());
+          const std::string later = answerOf(*lib, steps[b], db->connection());
+          if (answer == failureOf(steps[s].what)) {
+            EXPECT_EQ(later, failureOf(steps[b].what)) << "step " << b + 1 << " after the failure";
+          }
+        }
+        // Inserts still waiting in the library are those of an execution that never began: a
+        // later execution writes them whole, and nothing twice.
+        const std::vector<std::string> held = db->state();
+        lib->executeInserts(db->connection());
+        const std::vector<std::string> later = db->state();
+        for (std::size_t c = 0; c < later.size(); ++c) {
+          EXPECT_TRUE(later[c] == held[c] || later[c] == after[c])
+              << "a later execution made '" << held[c] << "' '" << later[c] << "'";
         }
         EXPECT_EQ(runAll(), normal) << "the same command again";
         EXPECT_EQ(db->state(), after);
@@ -216,6 +231,34 @@ INSTANTIATE_TEST_SUITE_P(Commands, AllocationFault, testing::ValuesIn(faultCases
                          [](const testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The first call after the library is loaded builds its state and reads the command dictionary;
+// with each allocation of it failing in turn, the call fails cleanly and the next one works.
+TEST(FirstCallAllocationFault, BuildsTheStateAndReadsTheDictionary) {
+  FaultDatabase db;
+  const std::string command = gbk("{&R&select 数学_绝对值(-5)}");
+  const auto firstRead = [&](long failAt, std::string& next) {
+    Library lib;
+    db.reset(lib);
+    allocations.set(failAt, false);
+    allocations.armed = true;
+    const char* answer = lib.read(command.c_str(), db.connection());
+    allocations.armed = false;
+    std::string text = answer != nullptr ? answer : "(null)";
+    next = lib.read(command.c_str(), db.connection());
+    return text;
+  };
+  std::string next;
+  ASSERT_EQ(firstRead(0, next), "5");
+  const long total = allocations.count;
+  for (long n : faultPoints(total)) {
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << total << " fails");
+    const std::string answer = firstRead(n, next);
+    EXPECT_TRUE(allocations.hit());
+    EXPECT_TRUE(answer == "5" || answer.empty()) << "answered '" << answer << "'";
+    EXPECT_EQ(next, "5") << "the next call";
+  }
+}
 
 // The support component's functions for hosts, with every allocation they make failing in turn:
 // each answers a handle or its failure, and what it answered works or is refused cleanly.

@@ -188,10 +188,6 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     const std::vector<std::string> normal = run(0, false);
     const std::vector<std::string> after = db->state();
     const std::vector<const char*> kinds = countdown.kinds;
-    if (std::getenv("FAULTS_DEBUG")) {
-      for (std::size_t i = 0; i < kinds.size(); ++i) std::fprintf(stderr, "%zu:%s ", i + 1, kinds[i]);
-      std::fprintf(stderr, "\n");
-    }
     for (int n : faultPoints(kinds)) {
       SCOPED_TRACE(testing::Message() << "call " << n << " (" << kinds[n - 1] << ") fails"
                                       << (persistent ? " and every call after it" : ""));
@@ -202,11 +198,13 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
       // does for an empty result, which may well be a success.  Only what follows is checked.
       if (std::string_view(kinds[n - 1]).find("read") == std::string_view::npos) {
         bool allNormal = true;
+        bool failed = false;  // a failed step fails the steps that build on it
         for (std::size_t s = 0; s < answers.size(); ++s) {
           const std::string failure = failureOf(GetParam().steps[s].what);
-          EXPECT_TRUE(answers[s] == normal[s] || answers[s] == failure)
+          EXPECT_TRUE(answers[s] == (failed ? failure : normal[s]) || answers[s] == failure)
               << "step " << s + 1 << " answered '" << answers[s] << "'";
           allNormal = allNormal && answers[s] == normal[s];
+          failed = failed || answers[s] == failure;
         }
         for (std::size_t c = 0; c < held.size(); ++c) {
           EXPECT_TRUE(held[c] == before[c] || held[c] == after[c])

@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "db/win32/mysql_api.h"
 #include "rewrite/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 
 namespace cmdsql::test {
 namespace {
+
+// The library reads a field's type and character set through its own copy of the head of
+// MYSQL_FIELD, which must be laid out as the connector's.
+static_assert(offsetof(MYSQL_FIELD, type) == offsetof(db::MysqlFieldHead, type));
+static_assert(offsetof(MYSQL_FIELD, charsetnr) == offsetof(db::MysqlFieldHead, charsetNumber));
 
 int32_t handleOf(const void* pointer) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer));

@@ -34,14 +34,17 @@ class Library {
   bool open(const std::string& path, std::string& error);
 
   const Exports& exports() const { return exports_; }
+  // The file the library was loaded from, as the loader found it.
+  std::string path() const;
 
  private:
   void* handle_ = nullptr;
   Exports exports_;
 };
 
-// The library to load: --library, else the setting CMDSQL_LIBRARY, else the one this cmdsql was
-// built with, else "libcmdsql.so" through the system's search.
+// The library to load: --library, else the setting CMDSQL_LIBRARY, else the installed one beside
+// an installed cmdsql (PREFIX/lib for PREFIX/bin), else the one this cmdsql was built with, else
+// "libcmdsql.so" through the system's search.
 std::string libraryPath(const std::string& option);
 
 }  // namespace cmdsql::tool
