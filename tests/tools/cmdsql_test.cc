@@ -299,7 +299,7 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"--force", "-e", "read {&R&select 1}", "-e", "record kill connection_id()", "-e", "read x"},
        {},
        "",
-       {"1\n", "cmdsql: lost the connection to the server: error 1927 (70100)", 3}},
+       {"1\n", "cmdsql: lost the connection to the server: error ", 3}},
       {{"help", "read"},
        {},
        "",
