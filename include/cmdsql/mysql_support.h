@@ -57,6 +57,18 @@ CMDSQL_MYSQL_API int32_t cmdsql_mysql_adopt(void* mysql);
  * connect). */
 CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
 
+/* Why the last call of a libcmdsql export gave its failure result (the empty text, 0 or a null
+ * pointer), for a host that tells its user what went wrong without turning the library's trace
+ * on: the server's error with its number and SQLSTATE ("error 1054 (42S22): Unknown column 'x'
+ * in 'field list'"), "the command dictionary cannot be opened: PATH: No such file or directory"
+ * (the path tried; never the password), "a variable beyond the values set (2 set, 取变量值(3)
+ * used)", "no routine grade in libx.so: ..." and the like.  The empty text after a call that
+ * succeeded, or that failed for no reason beyond its documented result (a write command without
+ * Insert statements, say).  The library writes it whether or not its trace is on; the text is
+ * GBK and stays valid until the next call of an export.  Only the Linux library writes it: the
+ * Windows DLL has no support component to write it to. */
+CMDSQL_MYSQL_API const char* cmdsql_mysql_last_reason(void);
+
 /* Runs a statement and returns a record set standing on its first row (a result without rows
  * gives a record set with no current row).  0 when the statement failed or gave no result set. */
 CMDSQL_MYSQL_API int32_t cmdsql_mysql_query(int32_t connection, const char* sql);
@@ -148,6 +160,15 @@ CMDSQL_MYSQL_API void cmdsql_mysql_end_batch(int32_t connection);
  * written before the zero; (size_t)-1 for a bad handle or a too small buffer. */
 CMDSQL_MYSQL_API size_t cmdsql_mysql_escape_text(int32_t connection, const char* text,
                                                  size_t length, char* out, size_t out_size);
+
+/* The SQLSTATE of the last statement on the connection ("00000" when it ran), for the reason
+ * texts; "HY000" for a bad handle. */
+CMDSQL_MYSQL_API const char* cmdsql_mysql_sqlstate(int32_t connection);
+
+/* Replaces the text cmdsql_mysql_last_reason returns with `length` bytes of `text` (0: the empty
+ * text).  libcmdsql calls it at the end of an export call that failed, and with 0 after the next
+ * call that did not. */
+CMDSQL_MYSQL_API void cmdsql_mysql_set_reason(const char* text, size_t length);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,8 @@
 // value in the state until the next call of the same export.  Nothing escapes to the host: an
 // exception (memory exhausted, say) ends the call with the export's failure result.  An answer
 // of failure (the empty text, no block) never takes the value of the previous call away: the
-// host may still read it, unchanged.
+// host may still read it, unchanged.  Each call ends by telling the trace whether it failed, so
+// that the host can learn why (trace.h).
 //
 // On Linux each function gets its GBK export name through an assembler label; the Windows build
 // names them in a module-definition file instead and keeps the plain names here.
@@ -69,11 +70,13 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     std::string& block = state.sparePhotoBlock;
     if (!cmdsql::readPhoto(commandCopy, connection, length, block)) {
       trace::result(CMDSQL_EXPORT_READ_PHOTO, Field::null(""));
+      trace::endCall(true);
       return nullptr;
     }
     constexpr std::size_t kHeadBytes = 2 * sizeof(int32_t);
     trace::result(CMDSQL_EXPORT_READ_PHOTO,
                   Field::number("bytes", static_cast<int64_t>(block.size() - kHeadBytes)));
+    trace::endCall(false);
     if (!state.keptPhotoResult) state.keptPhotoResult.emplace();
     state.keptPhotoResult->swap(block);
     return state.keptPhotoResult->data() + kHeadBytes;
@@ -92,6 +95,7 @@ int32_t CMDSQL_STDCALL cmdsql_update(int32_t connection, const char* command, co
                     Field::text("value", valueCopy)});
     const bool done = cmdsql::runUpdateStatements(connection, commandCopy, valueCopy);
     trace::result(CMDSQL_EXPORT_UPDATE, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     return 0;
@@ -104,6 +108,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_variables(const char* values) {
     state.variableValues.clear();
     trace::command(CMDSQL_EXPORT_SET_VARIABLES, {Field::text("values", cmdsql::hostText(values))});
     state.variableValues = cmdsql::splitText(cmdsql::hostText(values), ",");
+    trace::endCall(false);
     return static_cast<int32_t>(state.variableValues.size());
   } catch (...) {
     return 0;
@@ -115,6 +120,7 @@ int32_t CMDSQL_STDCALL cmdsql_set_record(int32_t record_set) {
     LibraryState& state = libraryState();
     trace::command(CMDSQL_EXPORT_SET_RECORD, {Field::number("record_set", record_set)});
     cmdsql::db::forgetRecordSetPositions();
+    trace::endCall(false);
     if (record_set == 0) return 0;
     state.recordSet = record_set;
     return 1;
@@ -141,6 +147,7 @@ int32_t CMDSQL_STDCALL cmdsql_write(int32_t connection, const char* command, con
                     Field::text("value", valueCopy)});
     const bool done = cmdsql::collectInsertStatements(connection, commandCopy, valueCopy);
     trace::result(CMDSQL_EXPORT_WRITE, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     // Ended halfway, the call may have collected part of its statements: like any write that
@@ -169,6 +176,7 @@ const char* CMDSQL_STDCALL cmdsql_call(int32_t connection, const char* command) 
                    {Field::number("connection", connection), Field::text("command", commandCopy)});
     std::optional<std::string> result = cmdsql::runCallStatements(connection, commandCopy);
     trace::result(CMDSQL_EXPORT_CALL, result ? Field::text("", *result) : Field::null(""));
+    trace::endCall(!result || result->empty());
     if (result && result->empty()) return "";
     state.keptCallResult = std::move(result);
     return state.keptCallResult ? state.keptCallResult->c_str() : nullptr;
@@ -183,6 +191,7 @@ int32_t CMDSQL_STDCALL cmdsql_execute_inserts(int32_t connection) {
     trace::command(CMDSQL_EXPORT_EXECUTE_INSERTS, {Field::number("connection", connection)});
     const bool done = cmdsql::executeInsertBuffer(connection);
     trace::result(CMDSQL_EXPORT_EXECUTE_INSERTS, Field::boolean("", done));
+    trace::endCall(!done);
     return done ? 1 : 0;
   } catch (...) {
     return 0;
@@ -197,6 +206,7 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
                    {Field::text("command", commandCopy), Field::number("connection", connection)});
     std::string result = cmdsql::readCommand(commandCopy, connection);
     trace::result(CMDSQL_EXPORT_READ, Field::text("", result));
+    trace::endCall(result.empty());
     if (result.empty()) return "";
     state.keptReadResult = std::move(result);
     return state.keptReadResult.c_str();

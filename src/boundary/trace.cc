@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "boundary/trace_encoding.h"
+#include "boundary/trace_reason.h"
 #include "text/text.h"
 
 namespace cmdsql::trace {
@@ -159,6 +160,19 @@ std::string elapsedText(std::chrono::nanoseconds elapsed) {
   return text;
 }
 
+// The reason of the call in progress and whether the host holds a reason published earlier.
+struct Reason {
+  std::string text;
+  bool given = false;
+  bool published = false;
+  int quiet = 0;  // QuietReasons alive
+};
+
+Reason& callReason() {
+  static Reason theReason;
+  return theReason;
+}
+
 }  // namespace
 
 namespace detail {
@@ -175,7 +189,19 @@ bool openFromSetting() {
     s.stream = stderr;
     return true;
   }
-  s.stream = std::fopen(setting, "a");
+  // "fd:N": an open descriptor of the host's, which it may point elsewhere between calls (each
+  // line is flushed as it is written); it is closed with the trace when the library is unloaded.
+  if (compareTextNoCase(leftText(setting, 3), "fd:") == 0) {
+    const double number = textToNumber(midText(setting, 4, textLength(setting)));
+    const bool valid = number >= 3 && number <= 65535 && number == static_cast<int>(number);
+#if defined(_WIN32)
+    s.stream = valid ? _fdopen(static_cast<int>(number), "a") : nullptr;
+#else
+    s.stream = valid ? fdopen(static_cast<int>(number), "a") : nullptr;
+#endif
+  } else {
+    s.stream = std::fopen(setting, "a");
+  }
   if (s.stream == nullptr) {
     std::fprintf(stderr, "[cmdsql] trace off: cannot open the trace file named by CMDSQL_TRACE\n");
     return false;
@@ -208,7 +234,35 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+void reason(std::string_view why) {
+  Reason& r = callReason();
+  if (r.given || r.quiet > 0 || why.empty()) return;
+  r.text.assign(why);
+  r.given = true;
+}
+
+QuietReasons::QuietReasons() {
+  ++callReason().quiet;
+}
+
+QuietReasons::~QuietReasons() {
+  --callReason().quiet;
+}
+
+void endCall(bool failed) {
+  Reason& r = callReason();
+  if (failed && r.given) {
+    publishReason(r.text);
+    r.published = true;
+  } else if (r.published) {
+    publishReason({});
+    r.published = false;
+  }
+  r.given = false;
+}
+
 void command(std::string_view exportName, std::initializer_list<Field> arguments) {
+  callReason().given = false;
   if (!enabled()) return;
   std::string line = "[cmdsql] command ";
   appendName(exportName, line);
@@ -220,6 +274,7 @@ void command(std::string_view exportName, std::initializer_list<Field> arguments
 }
 
 void stage(std::string_view stageName, std::string_view result, std::string_view why) {
+  reason(why);
   if (!enabled()) return;
   std::string line = "[cmdsql] stage ";
   appendName(stageName, line);

@@ -4,6 +4,8 @@
 // It is switched on by the setting CMDSQL_TRACE, read once, on the first call of enabled():
 //   unset, empty, "0" or "off"  no trace (the default);
 //   "stderr"                    lines go to the standard error stream;
+//   "fd:N"                      the open file descriptor N (3 or above) of the host, which
+//                               may point it elsewhere between calls; closed at unload;
 //   anything else               the path of a file that lines are appended to.  When the file
 //                               cannot be opened, one warning goes to stderr and the trace stays
 //                               off.
@@ -119,6 +121,27 @@ class Stopwatch {
  private:
   using Clock = std::chrono::steady_clock;
   Clock::time_point start_;
+};
+
+// The reason of a failed call, for the host, also when the trace is off.
+//
+// command() begins a call and forgets the reason of the previous one.  During the call, the
+// first reason given is kept: the root cause comes first (a refused statement, then the stage
+// that gave up because of it).  A stage that gives up with a `why` gives it as a reason.  At the
+// end of the call the export says whether it failed; the reason of a failed call is published
+// (on Linux to the MySQL support component, which hands it to the host), else the empty text.
+// Off the failure paths this costs a flag test per call.
+void reason(std::string_view why);
+void endCall(bool failed);
+
+// While one lives, reasons are not kept: for lookups whose failure the caller handles (a column
+// type that cannot be looked up is the empty type), which is no reason for a failed call.
+class QuietReasons {
+ public:
+  QuietReasons();
+  ~QuietReasons();
+  QuietReasons(const QuietReasons&) = delete;
+  QuietReasons& operator=(const QuietReasons&) = delete;
 };
 
 // The text as the trace writes it: between double quotes, password literals hidden, with the

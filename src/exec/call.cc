@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "command/classifier.h"
 #include "exec/call_record.h"
 #include "exec/executors.h"
@@ -37,10 +38,17 @@ std::optional<std::string> runCallStatements(ConnectionHandle connection,
   libraryState().connection = connection;  // 0 is passed on to the routines as it is
   classifyCommand(command, CommandKind::Call);
 
+  if (libraryState().callStatements.empty()) {
+    trace::reason("the command has no Call statements ({&Z&call(FILE,ROUTINE,FIRST?SECOND)})");
+  }
   std::vector<CallRecord> records;
   for (const std::string& statement : libraryState().callStatements) {
     std::optional<CallRecord> record = takeCallStatementApart(statement);
-    if (!record) return std::string();
+    if (!record) {
+      trace::reason(
+          concatTexts("a Call statement that is not call(FILE,ROUTINE,ARGUMENTS): ", statement));
+      return std::string();
+    }
     records.push_back(std::move(*record));
   }
 
@@ -48,10 +56,19 @@ std::optional<std::string> runCallStatements(ConnectionHandle connection,
   for (const CallRecord& record : records) {
     // Bound anew for every record, so each statement calls the routine it names.  A file that
     // cannot be loaded or lacks the entry ends the command like any other malformed statement.
-    const RoutineEntry routine = bindRoutine(record.libraryFile, record.entryName);
-    if (routine == nullptr) return std::string();
+    std::string failure;
+    const RoutineEntry routine = bindRoutine(record.libraryFile, record.entryName, &failure);
+    if (routine == nullptr) {
+      trace::reason(concatTexts("no routine ", record.entryName, " in ", record.libraryFile,
+                                failure.empty() ? "" : ": ", failure));
+      return std::string();
+    }
     const std::optional<CallArguments> arguments = splitCallArguments(record.argumentText);
-    if (!arguments) return std::string();
+    if (!arguments) {
+      trace::reason(concatTexts("the arguments of ", record.entryName,
+                                " are not FIRST?SECOND: ", record.argumentText));
+      return std::string();
+    }
 
     const char* answer =
         routine(libraryState().connection, arguments->first.c_str(), arguments->second.c_str());

@@ -27,6 +27,8 @@ std::string likePatternOf(std::string_view fieldName) {
 
 std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::string_view tableName,
                                             std::string_view fieldName) {
+  // A lookup that fails gives no type, which the callers handle: no reason for a failed call.
+  const trace::QuietReasons quiet;
   const std::optional<std::string> pattern = db::escapeText(connection, likePatternOf(fieldName));
   std::optional<std::string> columnType;
   if (pattern && db::executeStatement(connection, concatTexts("show columns from ", tableName,

@@ -35,7 +35,12 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
     int p = findFromBoundary(work, kVariableKeyword, from);
     if (p == -1) return work;
     int n = static_cast<int>(textToNumber(midText(work, p + 9, 1)));
-    if (n > static_cast<int>(values.size())) return std::nullopt;
+    if (n > static_cast<int>(values.size())) {
+      trace::reason(concatTexts("a variable beyond the values set (",
+                                numberToText(static_cast<int64_t>(values.size())), " set, ",
+                                kVariableKeyword, "(", numberToText(n), ") used)"));
+      return std::nullopt;
+    }
     std::string reference = concatTexts(kVariableKeyword, "(", numberToText(n), ")");
     if (n >= 1 && !replaced[n] && midText(work, p, textLength(reference)) == reference) {
       work = replaceText(work, reference, values[n - 1]);

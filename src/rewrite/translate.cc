@@ -8,6 +8,7 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/open_failure.h"
 #include "dictionary/settings.h"
 #include "text/text.h"
 
@@ -159,7 +160,11 @@ class Translations {
 }  // namespace
 
 std::string translateFunctionNames(std::string_view statement) {
-  if (!db::openDictionary(db::dictionaryFilePath(), db::dictionaryPassword())) {
+  const std::string path = db::dictionaryFilePath();
+  const std::string password = db::dictionaryPassword();
+  if (!db::openDictionary(path, password)) {
+    trace::reason(concatTexts("the command dictionary cannot be opened: ",
+                              db::dictionaryOpenFailure(path, password)));
     return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
   }
 

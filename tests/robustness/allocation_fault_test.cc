@@ -3,8 +3,9 @@
 // there on as when memory is exhausted), for every N up to the number of allocations the call
 // makes without faults.  Each time the export answers as without faults or with its documented
 // failure and lets no exception out; when it answers the failure, the value it handed out on its
-// previous call is still readable and unchanged; the same command works again at once and stores
-// what it stores without faults.  Run under memcheck and the sanitizers, nothing leaks.
+// previous call is still readable and unchanged, and the calls that build on it fail too; no row
+// is written twice; the same command works again at once and stores what it stores without
+// faults.  Built with the sanitizers, nothing leaks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -197,10 +198,15 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
             EXPECT_EQ(later, failureOf(steps[b].what)) << "step " << b + 1 << " after the failure";
           }
         }
-        // Nothing of the failed call waits in the library to be written later.
+        // Inserts still waiting in the library are those of an execution that never began: a
+        // later execution writes them whole, and nothing twice.
         const std::vector<std::string> held = db->state();
         lib->executeInserts(db->connection());
-        EXPECT_EQ(db->state(), held) << "inserts of the failed call were kept for later";
+        const std::vector<std::string> later = db->state();
+        for (std::size_t c = 0; c < later.size(); ++c) {
+          EXPECT_TRUE(later[c] == held[c] || later[c] == after[c])
+              << "a later execution made '" << held[c] << "' '" << later[c] << "'";
+        }
         EXPECT_EQ(runAll(), normal) << "the same command again";
         EXPECT_EQ(db->state(), after);
       }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,73 +160,269 @@ TEST_F(CmdsqlTest, EchoPrintsCommentsAndVerbLinesBeforeTheirResults) {
   EXPECT_EQ(run.out, "# a heading\ncmdsql> vars a,b\n2\n");
 }
 
-TEST_F(CmdsqlTest, ExitStatusTellsWhatHappened) {
-  const std::string photo = (dir_ / "photo").string();
-  writeFile(dir_ / "bad-script", "vars 1\nfrobnicate now\n");
-  struct Case {
-    const char* what;
-    std::vector<std::string> arguments;
-    int status;
-    std::string inError;  // part of the message on stderr
-  };
-  const std::vector<Case> cases = {
-      {"a raw text", {"read", "hello"}, 0, ""},
-      {"the empty text", {"read", ""}, 0, ""},
-      {"the empty text, --fail-empty", {"--fail-empty", "read", ""}, 1, ""},
-      {"a write without Insert statements", {"write", "{&R&select 1}"}, 1, ""},
-      {"an update the server refuses", {"update", "{&U&成绩.分数&1&无此列=1}"}, 1, ""},
-      {"a photo of a text column",
-       {"photo", "{&R&select 姓名 from 学生 where 学号='2001'}", "-o", photo},
-       1,
-       "no photo"},
-      {"a record query without rows", {"record", "select * from 学生 where 0"}, 1, "no row"},
-      {"a record query with an error", {"record", "select * from 无此表"}, 1, "doesn't exist"},
-      {"an unknown verb", {"frobnicate"}, 2, "unknown verb"},
-      {"no verb", {}, 2, "no verb"},
-      {"an unknown option", {"--frobnicate", "read", "x"}, 2, "unknown option --frobnicate"},
-      {"photo without -o", {"photo", "x"}, 2, "-o FILE"},
-      {"--value on read", {"read", "x", "--value", "1"}, 2, "--value"},
-      {"an option without its value", {"read", "x", "-D"}, 2, "needs a value"},
-      {"a bad port", {"-P", "http", "read", "x"}, 2, "port"},
-      {"a bad encoding", {"--encoding", "latin1", "read", "x"}, 2, "utf-8 or gbk"},
-      {"insert with an argument", {"insert", "x"}, 2, "no argument"},
-      {"a missing script", {"run", (dir_ / "none").string()}, 2, "cannot be read"},
-      {"a bad script line", {"run", (dir_ / "bad-script").string()}, 2, "bad-script:2:"},
-      {"a character GBK lacks", {"read", "\xf0\x9f\x98\x80"}, 2, "GBK"},
-      {"bytes that are no UTF-8", {"read", "\xff\xfe"}, 2, "UTF-8"},
-  };
-  for (const Case& c : cases) {
-    const Finished run = cmdsql(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.inError), std::string::npos) << c.what << "\n" << run.err;
+// One run of cmdsql: what it prints on stdout exactly, a line its stderr holds (or, empty, that
+// stderr is empty), and its exit status.
+struct Expected {
+  std::string out;
+  std::string errLine;
+  int status = 0;
+};
+
+void expectRun(const Finished& run, const Expected& expected, const std::string& what) {
+  EXPECT_EQ(run.status, expected.status) << what << "\n" << run.err;
+  EXPECT_EQ(run.out, expected.out) << what << "\n" << run.err;
+  if (expected.errLine.empty()) {
+    EXPECT_EQ(run.err, "") << what;
+  } else {
+    EXPECT_NE(run.err.find(expected.errLine), std::string::npos) << what << "\n" << run.err;
   }
-  // A bad script line is found before anything runs: the first line printed nothing.
-  EXPECT_EQ(cmdsql({"run", (dir_ / "bad-script").string()}).out, "");
 }
 
-TEST_F(CmdsqlTest, CannotConnectExitsWithThreeAndTheServersMessage) {
+TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
+  const std::string photo = (dir_ / "photo").string();
+  const std::string missing = (dir_ / "none.mdb").string();
+  const std::string update2001 = "{&U&成绩.分数&1&学号='2001' and 课程='数学'}";
   struct Case {
-    const char* what;
     std::vector<std::string> arguments;
-    std::string inError;
+    Environment environment;
+    std::string input;  // standard input
+    Expected expected;
   };
   const std::vector<Case> cases = {
-      {"a wrong password",
-       {"--no-defaults", "-S", server_.socket, "-u", server_.user, "--password=wrong", "read", "x"},
-       "Access denied"},
-      {"an unknown user",
-       {"--no-defaults", "-S", server_.socket, "-u", "nobody", "--password=x", "read", "x"},
-       "Access denied"},
-      {"no server on the port",
-       {"--no-defaults", "-h", "127.0.0.1", "-P", "1", "-u", "x", "read", "x"},
-       "Can't connect"},
-      {"no socket", {"--no-defaults", "-S", (dir_ / "none.sock").string(), "read", "x"}, "connect"},
+      {{"read", "{&R&select 姓名 from 学生 where 学号='2001'}"}, {}, "", {"张三\n", "", 0}},
+      {{"read", "hello"}, {}, "", {"hello\n", "", 0}},
+      // An empty text that nothing went wrong for is an answer.
+      {{"read", "{&R&select ''}"}, {}, "", {"\n", "", 0}},
+      {{"--fail-empty", "read", "{&R&select ''}"}, {}, "", {"\n", "", 1}},
+      {{"read", "{&R&select nosuch}"},
+       {},
+       "",
+       {"", "cmdsql: error 1054 (42S22): Unknown column 'nosuch' in ", 1}},
+      {{"read", "{&R&select 数学_绝对值(-5)}"},
+       {{"CMDSQL_DICTIONARY", missing}},
+       "",
+       {"",
+        "cmdsql: the command dictionary cannot be opened: " + missing +
+            ": No such file or directory",
+        1}},
+      {{"read", "{&R&select 1}"},
+       {{"CMDSQL_DICTIONARY", dir_.string()}},
+       "",
+       {"", dir_.string() + ": Is a directory", 1}},
+      {{"read", "{&R&select 1}"},
+       {{"CMDSQL_DICTIONARY_PASSWORD", "Not-This-0ne"}},
+       "",
+       {"", std::string(CMDSQL_SAMPLE_DICTIONARY) + ": wrong password", 1}},
+      {{"-e", "vars 1,2", "-e", "read {&R&select 取变量值(3)}"},
+       {},
+       "",
+       {"2\n", "cmdsql: -e:2: a variable beyond the values set (2 set, 取变量值(3) used)", 1}},
+      {{"call", "{&Z&call(libnone.so,grade,1?2)}"},
+       {},
+       "",
+       {"", "cmdsql: no routine grade in libnone.so: libnone.so: cannot open", 1}},
+      {{"call", "{&Z&call(libschool_routines.so,nosuch,1?2)}"},
+       {},
+       "",
+       {"", "no routine nosuch in libschool_routines.so: ", 1}},
+      {{"write", "{&R&select 1}"}, {}, "", {"false\n", "the command has no Insert statements", 1}},
+      {{"update", "{&U&成绩.分数&1&无此列=1}"},
+       {},
+       "",
+       {"false\n", "cmdsql: error 1054 (42S22): Unknown column '无此列' in ", 1}},
+      {{"photo", "{&R&select 姓名 from 学生 where 学号='2001'}", "-o", photo},
+       {},
+       "",
+       {"", "no photo", 1}},
+      {{"photo", "{&R&select 照片 from 学生 where 学号='2002'}", "-o", photo},
+       {},
+       "",
+       {"", "no photo: the value is NULL or empty; nothing written", 1}},
+      {{"record", "select * from 学生 where 0"}, {}, "", {"", "no row", 1}},
+      {{"record", "select * from 无此表"}, {}, "", {"", "cmdsql: error 1146 (42S02): Table '", 1}},
+      // Options that fail stop the run before the verb: the update below never runs.
+      {{"--vars", "\xf0\x9f\x98\x80", "update", update2001},
+       {},
+       "",
+       {"", "cmdsql: --vars: the text holds \"\xf0\x9f\x98\x80\", which GBK cannot encode", 2}},
+      {{"--record", "select * from 学生 where 0", "update", update2001},
+       {},
+       "",
+       {"", "cmdsql: --record: the query gave no row", 1}},
+      {{"--dry-run", "--record", "select * from 无此表", "update", update2001},
+       {},
+       "",
+       {"", "cmdsql: --record: error 1146", 1}},
+      // --vars and --record print nothing unless asked to.
+      {{"--vars", "2001", "read", "{&R&select 姓名 from 学生 where 学号='取变量值(1)'}"},
+       {},
+       "",
+       {"张三\n", "", 0}},
+      {{"--verbose", "--vars", "2001", "--record", "select 学号 from 学生 where 学号='2002'",
+        "read", "{&R&select 姓名 from 学生 where 学号='取变量值(1)'}"},
+       {},
+       "",
+       {"1\n2002\n张三\n", "", 0}},
+      // Verbs without their argument, and other usage errors.
+      {{"read"}, {}, "", {"", "read needs a command", 2}},
+      {{"call"}, {}, "", {"", "call needs a command", 2}},
+      {{"write"}, {}, "", {"", "write needs a command", 2}},
+      {{"update"}, {}, "", {"", "update needs a command", 2}},
+      {{"vars"}, {}, "", {"", "vars needs the values", 2}},
+      {{"frobnicate"}, {}, "", {"", "unknown verb \"frobnicate\"", 2}},
+      {{"--frobnicate", "read", "x"}, {}, "", {"", "unknown option --frobnicate", 2}},
+      {{"photo", "x"}, {}, "", {"", "-o FILE", 2}},
+      {{"read", "x", "--value", "1"}, {}, "", {"", "--value", 2}},
+      {{"read", "x", "-D"}, {}, "", {"", "needs a value", 2}},
+      {{"-P", "http", "read", "x"}, {}, "", {"", "port", 2}},
+      {{"--encoding", "latin1", "read", "x"}, {}, "", {"", "utf-8 or gbk", 2}},
+      {{"insert", "x"}, {}, "", {"", "no argument", 2}},
+      {{"read", "\xf0\x9f\x98\x80"}, {}, "", {"", "which GBK cannot encode", 2}},
+      {{"read", "\xff\xfe"}, {}, "", {"", "not valid UTF-8 (byte \\xff)", 2}},
+      {{"--encoding=GBK", "read", gbk("李四")}, {}, "", {gbk("李四") + "\n", "", 0}},
+      {{"--encoding", "Utf8", "read", "李四"}, {}, "", {"李四\n", "", 0}},
+      // Batch use: -e lines and standard input stop at the first failing line, --force goes on.
+      {{"-e", "read {&R&select nosuch}", "-e", "read x"},
+       {},
+       "",
+       {"", "cmdsql: -e:1: error 1054 (42S22)", 1}},
+      {{"--force", "-e", "read {&R&select nosuch}", "-e", "read x"},
+       {},
+       "",
+       {"x\n", "cmdsql: -e:1: error 1054 (42S22)", 1}},
+      {{},
+       {},
+       "read a\n\nread {&R&select nosuch}\nread b\n",
+       {"a\n", "cmdsql: stdin:3: error 1054", 1}},
+      {{"run", "-"}, {}, "vars 1,2\nread b\n", {"2\nb\n", "", 0}},
+      {{"help", "read"},
+       {},
+       "",
+       {"read CMD                 evaluates a read command and prints its text\n", "", 0}},
+      {{"update", "--help"},
+       {},
+       "",
+       {"update CMD [--value V]   runs the Update statements of CMD\n", "", 0}},
   };
   for (const Case& c : cases) {
-    const Finished run = bare(c.arguments);
-    EXPECT_EQ(run.status, 3) << c.what;
-    EXPECT_NE(run.err.find("cannot connect: "), std::string::npos) << c.what << run.err;
-    EXPECT_NE(run.err.find(c.inError), std::string::npos) << c.what << "\n" << run.err;
+    std::vector<std::string> all = login();
+    all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+    Environment env = environment();
+    for (const auto& [name, value] : c.environment) env[name] = value;
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    expectRun(runProgram(CMDSQL_TOOL_PATH, all, env, c.input), c.expected, what);
+  }
+  EXPECT_FALSE(fs::exists(photo)) << "a failed photo leaves no file";
+  EXPECT_EQ(score("2001", "数学"), "95") << "a failed option ran the verb";
+}
+
+TEST_F(CmdsqlTest, PhotoBytesGoToStandardOutputWithDashO) {
+  const Finished run = cmdsql({"photo", "{&R&select 照片 from 学生 where 学号='2001'}", "-o", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, readFile(fs::path(CMDSQL_DEMO_DATA_DIR) / "photo-2001.png"));
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CmdsqlTest, CannotConnectExitsWithThreeAndTheServersErrorNumber) {
+  const std::string none = (dir_ / "none.cnf").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    Expected expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--no-defaults", "-S", server_.socket, "-u", server_.user, "--password=wrong", "read", "x"},
+       {"", "cmdsql: cannot connect: error 1045 (28000): Access denied", 3}},
+      {{"--no-defaults", "-S", server_.socket, "-u", "nobody", "--password=x", "read", "x"},
+       {"", " (28000): Access denied", 3}},
+      {{"--no-defaults", "-h", "127.0.0.1", "-P", "1", "-u", "x", "read", "x"},
+       {"", "cannot connect: error 2002 (HY000): Can't connect", 3}},
+      {{"--no-defaults", "-S", (dir_ / "none.sock").string(), "read", "x"},
+       {"", "cannot connect: error 2002 (HY000)", 3}},
+      {{"--defaults-file=" + none, "read", "x"},
+       {"", "cmdsql: cannot read the option file " + none + ": No such file or directory", 2}},
+      {{"--defaults-extra-file=" + none, "read", "x"},
+       {"", "cannot read the option file " + none, 2}},
+  };
+  for (const Case& c : cases) expectRun(bare(c.arguments), c.expected, c.arguments.back());
+}
+
+TEST_F(CmdsqlTest, ScriptsAreCheckedWholeBeforeTheirFirstLineRuns) {
+  // A byte-order mark, a comment, a command over several lines while a { is open or a line ends
+  // with \.
+  writeFile(dir_ / "good",
+            "\xef\xbb\xbfvars 2001\n"
+            "# a comment\n"
+            "read {&R&select 姓名\n"
+            "  from 学生 where 学号='取变量值(1)'}\n"
+            "read \"A\"#\\\n"
+            "\"B\"\n");
+  expectRun(cmdsql({"run", (dir_ / "good").string()}), {"1\n张三\nAB\n", "", 0}, "good");
+
+  const std::string script = (dir_ / "script").string();
+  const std::string update = "update {&U&成绩.分数&1&学号='2001' and 课程='数学'}\n";
+  struct Case {
+    std::string text;
+    std::string errLine;
+  };
+  const std::vector<Case> cases = {
+      {update + "read ok\nread \xf0\x9f\x98\x80\n",
+       script + ":3: the text holds \"\xf0\x9f\x98\x80\", which GBK cannot encode"},
+      {update + "read \xff\n", script + ":2: the text is not valid UTF-8 (byte \\xff)"},
+      {update + "frobnicate now\n", script + ":2: unknown verb \"frobnicate\""},
+      {update + "read {&R&select 1\n\n",
+       script + ":2: the command ends with the script while a { is open"},
+      {update + "run other\n", script + ":2: run cannot be used inside a script"},
+  };
+  for (const Case& c : cases) {
+    writeFile(script, c.text);
+    expectRun(cmdsql({"run", script}), {"", "cmdsql: " + c.errLine, 2}, c.text);
+  }
+  EXPECT_EQ(score("2001", "数学"), "95");
+}
+
+TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
+  writeFile(dir_ / "extra.cnf", "[cmdsql]\nencoding=GBK\n[client]\nuser=" + server_.user +
+                                    "\npassword=" + server_.password + "\n");
+  writeFile(dir_ / ".my.cnf", "[client]\nsocket=" + server_.socket + "\n[cmdsql]\ndatabase=" +
+                                  server_.database + "\n[mysqld]\nport=1\n");
+  const std::string extra = "--defaults-extra-file=" + (dir_ / "extra.cnf").string();
+  expectRun(bare({extra, "read", gbk("{&R&select 姓名 from 学生 where 学号='2002'}")}),
+            {gbk("李四") + "\n", "", 0}, "extra file");
+  // The command line wins over the files.
+  expectRun(
+      bare({extra, "--encoding=utf-8", "read", "{&R&select 姓名 from 学生 where 学号='2002'}"}),
+      {"李四\n", "", 0}, "command line wins");
+  const Finished printed = bare({extra, "--print-defaults"});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find("--socket=" + server_.socket + "\n"), std::string::npos);
+  EXPECT_NE(printed.out.find("--encoding=GBK\n"), std::string::npos);
+  EXPECT_NE(printed.out.find("--password=*****\n"), std::string::npos);
+  EXPECT_EQ(printed.out.find("--port"), std::string::npos) << "the server's group is not ours";
+  EXPECT_EQ(printed.out.find(server_.password), std::string::npos);
+}
+
+TEST_F(CmdsqlTest, HelpVersionAndSettingsNameWhatIsInUse) {
+  const Finished help = bare({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"CMDSQL_DICTIONARY ", "CMDSQL_DICTIONARY_PASSWORD", "CMDSQL_TRACE",
+                           "--print-settings", "-e, --execute"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(help.out.find("dictionary       " + std::string(CMDSQL_SAMPLE_DICTIONARY) + "\n"),
+            std::string::npos)
+      << help.out;
+  // With no setting, the sample dictionary beside the built library is the one in use.
+  const Finished settings = bare({"--print-settings"}, {{"CMDSQL_DICTIONARY", ""}});
+  EXPECT_EQ(settings.status, 0);
+  EXPECT_NE(settings.out.find("命令库.mdb\n"), std::string::npos) << settings.out;
+  EXPECT_EQ(settings.out.find("not found"), std::string::npos) << settings.out;
+  expectRun(cmdsql({"read", "{&R&select 数学_绝对值(-7)}"}, {{"CMDSQL_DICTIONARY", ""}}),
+            {"7\n", "", 0}, "the dictionary beside the library");
+  for (const char* option : {"--version", "-V"}) {
+    const Finished version = bare({option});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("cmdsql ", 0), 0u) << version.out;
   }
 }
 
@@ -285,8 +483,8 @@ TEST_F(CmdsqlTest, ReplRunsVerbsWithLineEditingOnATerminal) {
   EXPECT_TRUE(terminal.readUntil("true\r\n")) << terminal.output();
   terminal.type("write {&I&成绩.分数&77}\r");
   terminal.type("insert\r");
-  terminal.type("read \r");
-  EXPECT_TRUE(terminal.readUntil("(empty text")) << terminal.output();
+  terminal.type("read {&R&select ''}\r");
+  EXPECT_TRUE(terminal.readUntil("(empty text)")) << terminal.output();
   terminal.type("frobnicate\r");
   EXPECT_TRUE(terminal.readUntil("unknown verb")) << terminal.output();
   terminal.type("quit\r");
@@ -294,6 +492,134 @@ TEST_F(CmdsqlTest, ReplRunsVerbsWithLineEditingOnATerminal) {
   EXPECT_EQ(score("2002", "物理"), "77");
   // libedit writes each line of its history file with spaces escaped.
   EXPECT_NE(readFile(dir_ / "history").find("2002"), std::string::npos);
+}
+
+// The REPL on a pseudo-terminal, logged in as the test user.
+class ReplTest : public CmdsqlTest {
+ protected:
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = login();
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back("repl");
+    Environment env = environment();
+    env["LC_ALL"] = "C.UTF-8";
+    env["TERM"] = "dumb";
+    terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, env);
+    ASSERT_TRUE(terminal_->readUntil("cmdsql> ")) << terminal_->output();
+  }
+
+  // Types a line and waits for `answer` in what follows, then for the next prompt: text typed
+  // ahead of the prompt may be dropped when libedit sets up the terminal.
+  bool line(const std::string& text, const std::string& answer) {
+    const std::size_t from = terminal_->mark();
+    terminal_->type(text + "\r");
+    if (!terminal_->readUntil(answer, from)) return false;
+    return terminal_->readUntil("> ", terminal_->output().find(answer, from) + answer.size());
+  }
+
+  // The statements the server is running that begin with `sql`.
+  int running(const std::string& sql) {
+    return std::stoi(db_.value("select count(*) from information_schema.processlist where info "
+                               "like '" +
+                               sql + "%' and id <> connection_id()")
+                         .value_or("0"));
+  }
+
+  std::unique_ptr<Terminal> terminal_;
+};
+
+TEST_F(ReplTest, CtrlCCancelsTheRunningStatementAndTheSessionGoesOn) {
+  start();
+  ASSERT_TRUE(line("vars 2003", "\r\n1\r\n")) << terminal_->output();
+  // Ctrl-C while typing drops the line.
+  terminal_->type("read dropped");
+  ASSERT_TRUE(terminal_->readUntil("dropped"));
+  std::size_t from = terminal_->mark();
+  terminal_->type("\x03");
+  ASSERT_TRUE(terminal_->readUntil("cmdsql> ", from)) << terminal_->output();
+  ASSERT_TRUE(line("read {&R&select concat('ke', 'pt')}", "kept\r\n")) << terminal_->output();
+  EXPECT_EQ(terminal_->output().find("dropped\r\n"), std::string::npos) << terminal_->output();
+
+  // Ctrl-C while a statement runs cancels it on the server.
+  from = terminal_->mark();
+  terminal_->type("read {&R&select sleep(20)}\r");
+  for (int i = 0; i < 100 && running("select sleep(20)") == 0; ++i) usleep(50 * 1000);
+  ASSERT_EQ(running("select sleep(20)"), 1);
+  const auto interrupted = std::chrono::steady_clock::now();
+  from = terminal_->mark();
+  terminal_->type("\x03");
+  ASSERT_TRUE(terminal_->readUntil("cmdsql> ", from)) << terminal_->output();
+  // Well before the statement's 20 seconds; the exact time is the benchmarks' business.
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
+  EXPECT_NE(terminal_->output().find("interrupted", from), std::string::npos)
+      << terminal_->output();
+  EXPECT_EQ(running("select sleep(20)"), 0);
+  // The variables and the connection are still there.
+  EXPECT_TRUE(line("read {&R&select 姓名 from 学生 where 学号='取变量值(1)'}", "王五\r\n"))
+      << terminal_->output();
+  terminal_->type("\\q\r");
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+}
+
+TEST_F(ReplTest, AConnectionKilledByTheServerIsReportedAndTheNextLineWorks) {
+  start();
+  ASSERT_TRUE(line("vars 2004", "\r\n1\r\n"));
+  const std::size_t from = terminal_->mark();
+  terminal_->type("read {&R&select connection_id()}\r");
+  ASSERT_TRUE(terminal_->readUntil("}\r\n", from)) << terminal_->output();
+  const std::size_t at = terminal_->output().find("}\r\n", from) + 3;
+  ASSERT_TRUE(terminal_->readUntil("\r\n", at)) << terminal_->output();
+  const std::string id = terminal_->output().substr(at, terminal_->output().find('\r', at) - at);
+  db_.exec("KILL " + id);
+  EXPECT_TRUE(line("read {&R&select 1}", "lost the connection to the server: "))
+      << terminal_->output();
+  EXPECT_TRUE(terminal_->readUntil("; reconnected")) << terminal_->output();
+  EXPECT_TRUE(line("read {&R&select 姓名 from 学生 where 学号='取变量值(1)'}", "赵六\r\n"))
+      << terminal_->output();
+  terminal_->type("quit;\r");
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+}
+
+TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
+  writeFile(dir_ / "sourced",
+            "vars 2002\nread {&R&select 姓名 from 学生\n where 学号='取变量值(1)'}\n");
+  start();
+  // Tab completes the verb.
+  terminal_->type("rea\t");
+  ASSERT_TRUE(terminal_->readUntil("read ")) << terminal_->output();
+  ASSERT_TRUE(line("{&R&select 'tab'}", "tab\r\n")) << terminal_->output();
+  // run sources a file; help for one verb.
+  EXPECT_TRUE(line("run " + (dir_ / "sourced").string(), "李四\r\n")) << terminal_->output();
+  EXPECT_TRUE(line("help photo", "photo CMD -o FILE")) << terminal_->output();
+  EXPECT_TRUE(line("call --help", "call CMD ")) << terminal_->output();
+  // A command over two lines, with the continuation prompt.
+  EXPECT_TRUE(line("read {&R&select", "select\r\n")) << terminal_->output();
+  EXPECT_TRUE(line("'two lines'}", "two lines\r\n")) << terminal_->output();
+  // The trace, switched on and off.
+  EXPECT_TRUE(line("trace on", "trace on\r\n"));
+  EXPECT_TRUE(line("read traced", "[cmdsql] result")) << terminal_->output();
+  EXPECT_TRUE(line("trace off", "trace off\r\n"));
+  const std::size_t quiet = terminal_->mark();
+  EXPECT_TRUE(line("read {&R&select concat('un', 'traced')}", "untraced\r\n"));
+  EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
+  terminal_->type("\x04");  // Ctrl-D
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  EXPECT_EQ(terminal_->output().find("[cmdsql]", quiet), std::string::npos) << terminal_->output();
+  const std::string history = readFile(dir_ / "history");
+  EXPECT_NE(history.find("tab"), std::string::npos) << history;
+  EXPECT_EQ(history.find("IDENTIFIED"), std::string::npos) << history;
+}
+
+TEST_F(CmdsqlTest, ReplWarnsWhenTheLocaleCannotReadTypedText) {
+  std::vector<std::string> arguments = login();
+  arguments.push_back("repl");
+  Environment env = environment();
+  env["LC_ALL"] = "C";
+  env["TERM"] = "dumb";
+  Terminal terminal(CMDSQL_TOOL_PATH, arguments, env);
+  EXPECT_TRUE(terminal.readUntil("locale is not UTF-8")) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.wait(), 0);
 }
 
 TEST_F(CmdsqlTest, TraceWritesTheCommandEachStageEachStatementAndTheResult) {

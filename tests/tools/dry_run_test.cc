@@ -41,14 +41,23 @@ class DryRunTest : public ::testing::Test {
         "create table dry_run_ballast (id int primary key) engine=InnoDB");
   }
 
-  // cmdsql --dry-run running `script`, one verb per line.
+  // cmdsql --dry-run running `script`, one verb per line, every line also after one that
+  // failed (--force), so that the guard is seen refusing what follows.
   Finished dryRun(const std::string& script) const {
     const fs::path file = dir_ / "script";
     std::ofstream(file, std::ios::binary) << script;
-    const std::vector<std::string> arguments = {
-        "--no-defaults", "-S",  server_.socket,   "-u",
-        server_.user,    "-D",  server_.database, "--password=" + server_.password,
-        "--dry-run",     "run", file.string()};
+    const std::vector<std::string> arguments = {"--no-defaults",
+                                                "-S",
+                                                server_.socket,
+                                                "-u",
+                                                server_.user,
+                                                "-D",
+                                                server_.database,
+                                                "--password=" + server_.password,
+                                                "--dry-run",
+                                                "--force",
+                                                "run",
+                                                file.string()};
     return runProgram(CMDSQL_TOOL_PATH, arguments,
                       {{"CMDSQL_DICTIONARY", CMDSQL_SAMPLE_DICTIONARY}, {"CMDSQL_TRACE", ""}});
   }

@@ -111,16 +111,16 @@ bool Terminal::readSome(int timeoutMs) {
   return true;
 }
 
-bool Terminal::readUntil(const std::string& text) {
+bool Terminal::readUntil(const std::string& text, std::size_t from) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (output_.find(text) == std::string::npos) {
+  while (output_.find(text, from) == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (!readSome(200)) {
       int status = 0;
       if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         status_ = exitStatus(status);
-        return output_.find(text) != std::string::npos;
+        return output_.find(text, from) != std::string::npos;
       }
     }
   }

@@ -33,9 +33,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   void type(const std::string& text);
-  // Reads until the output so far contains `text` (true) or the child has ended or 20 seconds
-  // have passed (false).  Everything read is kept in output().
-  bool readUntil(const std::string& text);
+  // Reads until the output from byte `from` on contains `text` (true) or the child has ended or
+  // 20 seconds have passed (false).  Everything read is kept in output().
+  bool readUntil(const std::string& text, std::size_t from = 0);
+  // Where the output read so far ends, for a later readUntil.
+  std::size_t mark() const { return output_.size(); }
   // Waits for the child's exit and returns its status, reading what is left of its output.
   int wait();
 

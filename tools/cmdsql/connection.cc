@@ -34,48 +34,91 @@ std::optional<std::string> readLine(int fd) {
   return line;
 }
 
-}  // namespace
-
-Connection::~Connection() {
-  if (handle_ != 0) cmdsql_mysql_disconnect(handle_);
-  if (mysql_ != nullptr) mysql_close(mysql_);
+// "error 2002 (HY000): Can't connect ...": the number and SQLSTATE say what the text may not.
+std::string describeError(MYSQL* mysql) {
+  return "error " + std::to_string(mysql_errno(mysql)) + " (" + mysql_sqlstate(mysql) +
+         "): " + mysql_error(mysql);
 }
 
-bool Connection::open(const ConnectionOptions& options, std::string& error) {
-  mysql_ = mysql_init(nullptr);
-  if (mysql_ == nullptr) {
+// A client connected with `options`; null with the reason in `error`.
+MYSQL* connect(const ConnectionOptions& options, std::string& error) {
+  MYSQL* mysql = mysql_init(nullptr);
+  if (mysql == nullptr) {
     error = "out of memory";
-    return false;
+    return nullptr;
   }
   if (!options.noDefaults) {
     if (options.defaultsFile) {
-      mysql_optionsv(mysql_, MYSQL_READ_DEFAULT_FILE, options.defaultsFile->c_str());
+      mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, options.defaultsFile->c_str());
     }
-    mysql_optionsv(mysql_, MYSQL_READ_DEFAULT_GROUP, "client");
+    mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "client");
   }
-  mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
+  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
 
   std::string password = options.password.value_or("");
   const bool connected =
-      mysql_real_connect(mysql_, orNull(options.host), orNull(options.user),
+      mysql_real_connect(mysql, orNull(options.host), orNull(options.user),
                          options.password ? password.c_str() : nullptr, orNull(options.database),
                          options.port.value_or(0), orNull(options.socket), 0) != nullptr;
   wipe(password);
-  if (!connected) {
-    error = mysql_error(mysql_);
-    return false;
-  }
   // An option file's default-character-set would have won over the option set above.
-  if (mysql_set_character_set(mysql_, "gbk") != 0) {
-    error = mysql_error(mysql_);
-    return false;
+  if (!connected || mysql_set_character_set(mysql, "gbk") != 0) {
+    error = describeError(mysql);
+    mysql_close(mysql);
+    return nullptr;
   }
+  return mysql;
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  close();
+}
+
+void Connection::close() {
+  if (handle_ != 0) cmdsql_mysql_disconnect(handle_);
+  if (mysql_ != nullptr) mysql_close(mysql_);
+  handle_ = 0;
+  mysql_ = nullptr;
+}
+
+bool Connection::open(const ConnectionOptions& options, std::string& error) {
+  mysql_ = connect(options, error);
+  if (mysql_ == nullptr) return false;
+  threadId_ = mysql_thread_id(mysql_);
   handle_ = cmdsql_mysql_adopt(mysql_);
   if (handle_ == 0) {
     error = "the MySQL support component refused the connection";
     return false;
   }
   return true;
+}
+
+bool Connection::reopen(const ConnectionOptions& options, std::string& error) {
+  close();
+  return open(options, error);
+}
+
+bool Connection::lost() const {
+  if (mysql_ == nullptr) return true;
+  const unsigned number = mysql_errno(mysql_);
+  // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, ER_CONNECTION_KILLED, ER_CLIENT_INTERACTION_TIMEOUT
+  return number == 2006 || number == 2013 || number == 1927 || number == 4031;
+}
+
+std::string Connection::lastError() const {
+  return mysql_ != nullptr ? describeError(mysql_) : "not connected";
+}
+
+bool cancelStatement(const ConnectionOptions& options, unsigned long threadId, std::string& error) {
+  MYSQL* killer = connect(options, error);
+  if (killer == nullptr) return false;
+  const std::string statement = "KILL QUERY " + std::to_string(threadId);
+  const bool done = mysql_real_query(killer, statement.data(), statement.size()) == 0;
+  if (!done) error = describeError(killer);
+  mysql_close(killer);
+  return done;
 }
 
 std::optional<std::string> askPassword() {

@@ -7,6 +7,7 @@
 #define CMDSQL_TOOLS_CMDSQL_CONNECTION_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "options.h"
@@ -22,17 +23,35 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Connects; false with the server's (or the client library's) message in `error`.  The
-  // password is used and then forgotten; it is never part of a message.
+  // Connects; false with the server's (or the client library's) error, "error 1045 (28000):
+  // Access denied ...", in `error`.  The password is never part of a message.
   bool open(const ConnectionOptions& options, std::string& error);
+
+  // Closes the connection (after it was lost) and opens it again with the same options.
+  bool reopen(const ConnectionOptions& options, std::string& error);
+
+  // True when the last statement failed because the connection is gone (the server went away,
+  // the connection was killed or timed out).
+  bool lost() const;
+  // The client library's message of the last failure.
+  std::string lastError() const;
 
   int32_t handle() const { return handle_; }
   MYSQL* mysql() const { return mysql_; }
+  // The server's id of the connection, for KILL QUERY.
+  unsigned long threadId() const { return threadId_; }
 
  private:
+  void close();
+
   MYSQL* mysql_ = nullptr;
   int32_t handle_ = 0;
+  unsigned long threadId_ = 0;
 };
+
+// Opens a second connection with `options` and cancels the statement that connection `threadId`
+// runs (KILL QUERY); false with the reason in `error`.
+bool cancelStatement(const ConnectionOptions& options, unsigned long threadId, std::string& error);
 
 // Asks for the password on the terminal without echo ("Enter password: "), reading standard
 // input when there is no terminal.  None when nothing could be read.

@@ -51,7 +51,47 @@ const Converter& gbkToUtf8() {
   return converter;
 }
 
+int utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 }  // namespace
+
+std::optional<TerminalEncoding> encodingNamed(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "gbk") return TerminalEncoding::kGbk;
+  if (lower == "utf-8" || lower == "utf8") return TerminalEncoding::kUtf8;
+  return std::nullopt;
+}
+
+std::optional<std::string> unconvertibleCharacter(std::string_view terminalText) {
+  std::size_t i = 0;
+  while (i < terminalText.size()) {
+    const auto lead = static_cast<unsigned char>(terminalText[i]);
+    const auto length = static_cast<std::size_t>(utf8Length(lead));
+    bool complete = length > 0 && i + length <= terminalText.size();
+    for (std::size_t k = 1; complete && k < length; ++k) {
+      complete = (static_cast<unsigned char>(terminalText[i + k]) & 0xC0) == 0x80;
+    }
+    if (!complete) {
+      char escaped[48];
+      std::snprintf(escaped, sizeof escaped, "the text is not valid UTF-8 (byte \\x%02x)", lead);
+      return std::string(escaped);
+    }
+    const std::string_view character = terminalText.substr(i, length);
+    std::string out;
+    if (!utf8ToGbk().usable() || !utf8ToGbk().convert(character, out).empty()) {
+      return "the text holds \"" + std::string(character) + "\", which GBK cannot encode";
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> TextCodec::toLibrary(std::string_view terminalText) const {
   if (encoding_ == TerminalEncoding::kGbk) return std::string(terminalText);

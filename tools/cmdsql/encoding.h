@@ -10,6 +10,13 @@ namespace cmdsql::tool {
 
 enum class TerminalEncoding { kUtf8, kGbk };
 
+// "utf-8", "utf8" or "gbk", in any letter case; none for another name.
+std::optional<TerminalEncoding> encodingNamed(std::string_view name);
+
+// Where `terminalText` cannot become GBK: the first character that is no UTF-8 ("\xNN") or has
+// no GBK form (the character itself); none when the whole text converts.
+std::optional<std::string> unconvertibleCharacter(std::string_view terminalText);
+
 class TextCodec {
  public:
   explicit TextCodec(TerminalEncoding encoding) : encoding_(encoding) {}

@@ -42,6 +42,15 @@ bool Library::open(const std::string& path, std::string& error) {
          find(handle_, CMDSQL_EXPORT_READ, e.read, error);
 }
 
+std::string Library::path() const {
+  Dl_info info{};
+  if (exports_.read == nullptr || dladdr(reinterpret_cast<void*>(exports_.read), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return "";
+  }
+  return info.dli_fname;
+}
+
 std::string libraryPath(const std::string& option) {
   if (!option.empty()) return option;
   const char* setting = std::getenv("CMDSQL_LIBRARY");

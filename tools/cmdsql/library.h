@@ -34,6 +34,8 @@ class Library {
   bool open(const std::string& path, std::string& error);
 
   const Exports& exports() const { return exports_; }
+  // The file the library was loaded from, as the loader found it.
+  std::string path() const;
 
  private:
   void* handle_ = nullptr;

@@ -1,5 +1,8 @@
 // cmdsql: a host of libcmdsql for the command line.  See options.h for the command line,
-// verb_line.h for script lines and session.h for what each verb prints.
+// script.h for scripts and the REPL, and session.h for what each verb prints.
+#include <langinfo.h>
+#include <sys/stat.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -12,41 +15,130 @@
 #include "dry_run.h"
 #include "encoding.h"
 #include "exit_status.h"
+#include "interrupt.h"
 #include "library.h"
 #include "options.h"
 #include "script.h"
 #include "session.h"
+#include "trace_switch.h"
 
 namespace cmdsql::tool {
 namespace {
+
+constexpr const char* kDictionaryFileName =
+    "\xe5\x91\xbd\xe4\xbb\xa4\xe5\xba\x93.mdb";  // 命令库.mdb
 
 void setIfUnset(const char* name, const char* value) {
   const char* current = std::getenv(name);
   if (current == nullptr || *current == '\0') setenv(name, value, 1);
 }
 
+bool settingOn(const char* value) {
+  return value != nullptr && *value != '\0' && std::string(value) != "0" &&
+         std::string(value) != "off";
+}
+
 // The library reads its trace settings on its first call, so they are set before it is loaded.
-void configureTrace(const Options& options) {
+// The REPL switches the trace with "trace on|off" through `traceSwitch`, unless the setting
+// CMDSQL_TRACE was given from outside.
+bool configureTrace(const Options& options, TraceSwitch& traceSwitch, bool& switchable,
+                    std::string& error) {
+  if (options.encoding == TerminalEncoding::kGbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
+  const bool fromOutside = !options.trace && settingOn(std::getenv("CMDSQL_TRACE"));
+  if (options.verb.verb == Verb::kRepl && !fromOutside) {
+    switchable = true;
+    return traceSwitch.open(options.trace, options.trace.has_value() || options.dryRun, error);
+  }
   if (options.trace) {
     setenv("CMDSQL_TRACE", options.trace->c_str(), 1);
   } else if (options.dryRun) {
     // A dry run shows the statements that would have run.
     setIfUnset("CMDSQL_TRACE", "stderr");
   }
-  if (options.encoding == TerminalEncoding::kGbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
+  return true;
 }
 
+// --vars and --record, before the verb; a failure stops the run.  Quiet unless --verbose.
 ExitStatus applyStartOptions(const Options& options, Session& session) {
+  session.setQuiet(!options.verbose);
   ExitStatus status = ExitStatus::kSuccess;
   if (options.variables) {
-    VerbLine line{Verb::kVars, *options.variables, std::nullopt, ""};
-    status = worse(status, session.execute(line));
+    session.setLocation("--vars");
+    status = session.execute(VerbLine{Verb::kVars, *options.variables, std::nullopt, ""});
   }
-  if (options.record) {
-    VerbLine line{Verb::kRecord, *options.record, std::nullopt, ""};
-    status = worse(status, session.execute(line));
+  if (status == ExitStatus::kSuccess && options.record) {
+    session.setLocation("--record");
+    status = session.execute(VerbLine{Verb::kRecord, *options.record, std::nullopt, ""});
   }
+  session.setLocation("");
+  session.setQuiet(false);
   return status;
+}
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The dictionary the library opens, by its rule: the setting, else 命令库.mdb in the current
+// directory, else beside the library.
+std::string dictionaryInUse(const std::string& libraryFile) {
+  const char* setting = std::getenv("CMDSQL_DICTIONARY");
+  if (setting != nullptr && *setting != '\0') return setting;
+  if (isFile(kDictionaryFileName)) return kDictionaryFileName;
+  const std::size_t slash = libraryFile.rfind('/');
+  return slash == std::string::npos ? kDictionaryFileName
+                                    : libraryFile.substr(0, slash + 1) + kDictionaryFileName;
+}
+
+std::string settingText(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "(not set)" : "\"" + std::string(value) + "\"";
+}
+
+// What --print-settings prints, and the end of --help.
+std::string settingsText(const Options& options) {
+  Library library;
+  std::string error;
+  const std::string libraryFile =
+      library.open(libraryPath(options.library), error) ? library.path() : "";
+  std::string text;
+  text += "library          " + (libraryFile.empty() ? "cannot be loaded: " + error : libraryFile) +
+          "\n";
+  const std::string dictionary = dictionaryInUse(libraryFile);
+  text += "dictionary       " + dictionary + (isFile(dictionary) ? "" : " (not found)") + "\n";
+  text += "CMDSQL_DICTIONARY           " + settingText("CMDSQL_DICTIONARY") + "\n";
+  text +=
+      std::string("CMDSQL_DICTIONARY_PASSWORD  ") +
+      (std::getenv("CMDSQL_DICTIONARY_PASSWORD") != nullptr ? "(set)" : "(not set: the default)") +
+      "\n";
+  text += "CMDSQL_TRACE                " + settingText("CMDSQL_TRACE") + "\n";
+  text += "CMDSQL_LIBRARY              " + settingText("CMDSQL_LIBRARY") + "\n";
+  return text;
+}
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::string(codeset) == "UTF-8" || std::string(codeset) == "utf8");
+}
+
+// Reads the script a run, -e or standard input gives, before anything runs.
+bool loadInput(const Options& options, Script& script, std::string& error) {
+  if (!options.executes.empty()) {
+    std::string text;
+    for (const std::string& line : options.executes) text += line + "\n";
+    return parseScript("-e", text, options.encoding, script, error);
+  }
+  return options.verb.verb != Verb::kRun ||
+         loadScript(options.verb.outputFile, options.encoding, script, error);
+}
+
+int wipeAndReturn(Options& options, ExitStatus status) {
+  if (options.connection.password) {
+    options.connection.password->assign(options.connection.password->size(), '\0');
+    options.connection.password.reset();
+  }
+  return static_cast<int>(status);
 }
 
 int run(int argc, char** argv) {
@@ -56,17 +148,51 @@ int run(int argc, char** argv) {
     complain(error + " (cmdsql --help shows the usage)");
     return static_cast<int>(ExitStatus::kUsage);
   }
-  if (options.help) {
-    std::fputs(usageText(), stdout);
+  if (options.version) {
+    std::printf("cmdsql %s\n", CMDSQL_TOOL_VERSION);
     return 0;
   }
-  std::vector<ScriptLine> script;
-  if (options.verb.verb == Verb::kRun && !loadScript(options.verb.outputFile, script, error)) {
+  if (options.printDefaults) {
+    const std::string arguments = optionFileArguments(options, error);
+    if (!error.empty()) {
+      complain(error);
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    std::printf("cmdsql would have been started with the following arguments:\n%s",
+                arguments.c_str());
+    return 0;
+  }
+  if (options.help) {
+    if (options.helpVerb) {
+      std::printf("%s\n", std::string(verbHelp(*options.helpVerb)).c_str());
+    } else {
+      std::fputs(usageText(), stdout);
+      std::printf("\nNow (cmdsql --print-settings):\n%s", settingsText(options).c_str());
+    }
+    return 0;
+  }
+  if (options.printSettings) {
+    std::fputs(settingsText(options).c_str(), stdout);
+    return 0;
+  }
+  if (!applyOptionFiles(options, error)) {
     complain(error);
     return static_cast<int>(ExitStatus::kUsage);
   }
   if (options.verb.verb == Verb::kRepl) std::setlocale(LC_CTYPE, "");  // for libedit's input
-  configureTrace(options);
+  const bool warnLocale =
+      options.verb.verb == Verb::kRepl && !options.encodingGiven && !localeIsUtf8();
+  Script script;
+  if (!loadInput(options, script, error)) {
+    complain(error);
+    return static_cast<int>(ExitStatus::kUsage);
+  }
+  TraceSwitch traceSwitch;
+  bool traceSwitchable = false;
+  if (!configureTrace(options, traceSwitch, traceSwitchable, error)) {
+    complain(error);
+    return static_cast<int>(ExitStatus::kUsage);
+  }
 
   if (options.connection.askPassword) {
     options.connection.password = askPassword();
@@ -78,25 +204,23 @@ int run(int argc, char** argv) {
   Library library;
   if (!library.open(libraryPath(options.library), error)) {
     complain("cannot load libcmdsql: " + error);
-    return static_cast<int>(ExitStatus::kUsage);
+    return wipeAndReturn(options, ExitStatus::kUsage);
   }
   Connection connection;
-  const bool connected = connection.open(options.connection, error);
-  if (options.connection.password) {
-    options.connection.password->assign(options.connection.password->size(), '\0');
-    options.connection.password.reset();
-  }
-  if (!connected) {
+  if (!connection.open(options.connection, error)) {
     complain("cannot connect: " + error);
-    return static_cast<int>(ExitStatus::kCannotConnect);
+    return wipeAndReturn(options, ExitStatus::kCannotConnect);
   }
+  // Only the REPL reconnects and cancels statements, with the login kept for it.
+  const bool repl = options.verb.verb == Verb::kRepl;
+  if (!repl) wipeAndReturn(options, ExitStatus::kSuccess);
 
   const Exports& exports = library.exports();
   exports.loadWindow();
   DryRun dryRun(connection);
   if (options.dryRun && !dryRun.begin()) {
     exports.destroyWindow();
-    return static_cast<int>(ExitStatus::kFalse);
+    return wipeAndReturn(options, ExitStatus::kFalse);
   }
 
   const TextCodec codec(options.encoding);
@@ -104,24 +228,52 @@ int run(int argc, char** argv) {
   {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
-    settings.interactive = options.verb.verb == Verb::kRepl;
-    Session session(exports, codec, connection.handle(), settings);
+    settings.interactive = repl;
+    settings.verbose = options.verbose;
+    // A lost connection is reported; the REPL reconnects at once, a script stops.
+    auto lost = [&]() {
+      if (!connection.lost()) return false;
+      std::string message = "lost the connection to the server: " + connection.lastError();
+      if (repl && !options.dryRun) {
+        std::string reconnectError;
+        message += connection.reopen(options.connection, reconnectError)
+                       ? "; reconnected"
+                       : "; cannot reconnect: " + reconnectError;
+      }
+      complain(message);
+      return true;
+    };
+    Session session(
+        exports, codec, [&connection] { return connection.handle(); }, settings, lost);
     status = applyStartOptions(options, session);
-    switch (options.verb.verb) {
-      case Verb::kRun:
-        status = worse(status, runScript(script, session, options.echo));
-        break;
-      case Verb::kRepl:
-        status = worse(status, runRepl(session));
-        break;
-      default:
-        status = worse(status, session.execute(options.verb));
-        break;
+    if (status == ExitStatus::kSuccess) {
+      switch (options.verb.verb) {
+        case Verb::kRun:
+          status = runScript(script, session, ScriptSettings{options.echo, options.force});
+          break;
+        case Verb::kRepl: {
+          Interrupt::install([&connection, &options] {
+            std::string cancelError;
+            if (!cancelStatement(options.connection, connection.threadId(), cancelError)) {
+              complain("cannot cancel the statement: " + cancelError);
+            }
+          });
+          status = runRepl(session, ReplSettings{options.force, warnLocale},
+                           traceSwitchable ? &traceSwitch : nullptr);
+          Interrupt::uninstall();
+          break;
+        }
+        default:
+          status = options.executes.empty()
+                       ? session.execute(options.verb)
+                       : runScript(script, session, ScriptSettings{options.echo, options.force});
+          break;
+      }
     }
   }
   if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
   exports.destroyWindow();
-  return static_cast<int>(status);
+  return wipeAndReturn(options, status);
 }
 
 }  // namespace

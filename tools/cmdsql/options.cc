@@ -5,6 +5,10 @@
 #include <functional>
 #include <string_view>
 
+#include <unistd.h>
+
+#include "option_file.h"
+
 namespace cmdsql::tool {
 namespace {
 
@@ -52,6 +56,8 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"socket", 'S', Takes::kValue, store(&Options::connection, &ConnectionOptions::socket)},
       {"defaults-file", 0, Takes::kValue,
        store(&Options::connection, &ConnectionOptions::defaultsFile)},
+      {"defaults-extra-file", 0, Takes::kValue,
+       store(&Options::connection, &ConnectionOptions::defaultsExtraFile)},
       {"port", 'P', Takes::kValue,
        [](Options& o, V v) -> Result {
          unsigned port = 0;
@@ -77,13 +83,40 @@ const std::vector<OptionSpec>& optionSpecs() {
        }},
       {"encoding", 0, Takes::kValue,
        [](Options& o, V v) -> Result {
-         if (*v == "gbk" || *v == "GBK") {
-           o.encoding = TerminalEncoding::kGbk;
-         } else if (*v == "utf-8" || *v == "UTF-8" || *v == "utf8") {
-           o.encoding = TerminalEncoding::kUtf8;
-         } else {
-           return "--encoding is utf-8 or gbk";
-         }
+         std::optional<TerminalEncoding> encoding = encodingNamed(*v);
+         if (!encoding) return "--encoding is utf-8 or gbk";
+         o.encoding = *encoding;
+         o.encodingGiven = true;
+         return std::nullopt;
+       }},
+      {"execute", 'e', Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.executes.push_back(*v);
+         return std::nullopt;
+       }},
+      {"force", 'f', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.force = true;
+         return std::nullopt;
+       }},
+      {"verbose", 'v', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.verbose = true;
+         return std::nullopt;
+       }},
+      {"version", 'V', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.version = true;
+         return std::nullopt;
+       }},
+      {"print-settings", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.printSettings = true;
+         return std::nullopt;
+       }},
+      {"print-defaults", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.printDefaults = true;
          return std::nullopt;
        }},
       {"fail-empty", 0, Takes::kNothing,
@@ -156,13 +189,42 @@ void blank(char* text) {
 
 bool applyVerbWords(const std::vector<std::string>& words, Options& options, std::string& error) {
   if (words.empty()) {
-    error = "no verb given (read, photo, write, insert, update, call, vars, record, run, repl)";
+    if (!options.verb.outputFile.empty() || options.verb.value) {
+      error = "-o and --value belong to a verb";
+      return false;
+    }
+    // No verb: the -e lines, else standard input, which is the REPL on a terminal.
+    options.verb.verb = options.executes.empty() && isatty(STDIN_FILENO) ? Verb::kRepl : Verb::kRun;
+    if (options.verb.verb == Verb::kRun && options.executes.empty()) options.verb.outputFile = "-";
+    return true;
+  }
+  if (!options.executes.empty()) {
+    error = "-e lines and a verb cannot be given together";
     return false;
+  }
+  if (words[0] == "help") {
+    if (words.size() > 2) {
+      error = "help takes one verb";
+      return false;
+    }
+    options.help = true;
+    if (words.size() == 2) {
+      options.helpVerb = verbNamed(words[1]);
+      if (!options.helpVerb) {
+        error = "unknown verb \"" + words[1] + "\"";
+        return false;
+      }
+    }
+    return true;
   }
   const std::optional<Verb> verb = verbNamed(words[0]);
   if (!verb) {
     error = "unknown verb \"" + words[0] + "\"";
     return false;
+  }
+  if (options.help) {
+    options.helpVerb = verb;
+    return true;
   }
   options.verb.verb = *verb;
   std::string text;
@@ -172,7 +234,7 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
   }
   if (*verb == Verb::kRun) {
     if (words.size() != 2) {
-      error = "run takes one script file";
+      error = "run takes one script file (- for standard input)";
       return false;
     }
     options.verb.outputFile = text;
@@ -254,44 +316,129 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       return false;
     }
   }
-  if (options.help) return true;
+  if (options.version || options.printSettings || options.printDefaults) return true;
   return applyVerbWords(words, options, error);
+}
+
+bool applyOptionFiles(Options& options, std::string& error) {
+  ConnectionOptions& c = options.connection;
+  if (c.noDefaults) return true;
+  std::vector<OptionFileEntry> entries;
+  if (!readOptionFiles(c.defaultsFile, c.defaultsExtraFile, entries, error)) {
+    error = "cannot read the option file " + error;
+    return false;
+  }
+  // What the files say, taken where the command line said nothing; the later line wins.
+  ConnectionOptions fromFiles;
+  std::optional<std::string> encoding;
+  std::optional<std::string> trace;
+  for (const OptionFileEntry& entry : entries) {
+    const std::string value = entry.value.value_or("");
+    if (entry.key == "host") fromFiles.host = value;
+    if (entry.key == "user") fromFiles.user = value;
+    if (entry.key == "password") fromFiles.password = value;
+    if (entry.key == "database") fromFiles.database = value;
+    if (entry.key == "socket") fromFiles.socket = value;
+    if (entry.key == "port") {
+      unsigned port = 0;
+      if (std::optional<std::string> problem = parsePort(value, port)) {
+        error = "in an option file: " + *problem;
+        return false;
+      }
+      fromFiles.port = port;
+    }
+    if (entry.key == "encoding") encoding = value;
+    if (entry.key == "trace") trace = entry.value.value_or("stderr");
+    if (entry.key == "force") options.force = true;
+    if (entry.key == "fail-empty") options.failEmpty = true;
+    if (entry.key == "verbose") options.verbose = true;
+  }
+  if (!c.host) c.host = fromFiles.host;
+  if (!c.user) c.user = fromFiles.user;
+  if (!c.password && !c.askPassword) c.password = fromFiles.password;
+  if (!c.database) c.database = fromFiles.database;
+  if (!c.socket) c.socket = fromFiles.socket;
+  if (!c.port) c.port = fromFiles.port;
+  if (!options.trace) options.trace = trace;
+  if (encoding && !options.encodingGiven) {
+    const std::optional<TerminalEncoding> named = encodingNamed(*encoding);
+    if (!named) {
+      error = "in an option file: encoding is utf-8 or gbk";
+      return false;
+    }
+    options.encoding = *named;
+    options.encodingGiven = true;
+  }
+  return true;
+}
+
+std::string optionFileArguments(const Options& options, std::string& error) {
+  std::vector<OptionFileEntry> entries;
+  if (!options.connection.noDefaults &&
+      !readOptionFiles(options.connection.defaultsFile, options.connection.defaultsExtraFile,
+                       entries, error)) {
+    error = "cannot read the option file " + error;
+    return "";
+  }
+  std::string text;
+  for (const OptionFileEntry& entry : entries) {
+    text += "--" + entry.key;
+    if (entry.value) text += "=" + (entry.key == "password" ? "*****" : *entry.value);
+    text += "\n";
+  }
+  return text;
 }
 
 const char* usageText() {
   return R"(Usage: cmdsql [OPTIONS] VERB [ARGUMENTS]
+       cmdsql [OPTIONS] -e "VERB ARGUMENTS" [-e ...]
+       cmdsql [OPTIONS] < SCRIPT        (no verb: the REPL on a terminal)
 
 Runs commands through libcmdsql on a MySQL or MariaDB connection.
 
-Verbs:
+Verbs (cmdsql help VERB, cmdsql VERB --help):
   read CMD                  evaluates a read command and prints its text
-  photo CMD -o FILE         saves the bytes of a BLOB column to FILE, prints the byte count
+  photo CMD -o FILE         saves the BLOB a read command selects to FILE (- : standard output)
   write CMD [--value V]     collects the Insert statements of CMD in the insert buffer
   insert                    executes the insert buffer
   update CMD [--value V]    runs the Update statements of CMD
   call CMD                  runs the Call statements of CMD and prints the last answer
   vars A,B,C                sets the variable values
   record SQL                runs a query and makes its first row the current record
-  run FILE                  runs a script of such lines ("#" begins a comment line)
+  run FILE                  runs a script of such lines ("#" begins a comment line; - reads
+                            standard input); it stops at the first line that fails
   repl                      the same verbs interactively
 
-Connection (as the mysql client; the [client] group of the option files is read too):
+Connection (as the mysql client; the [client] and [cmdsql] groups of the option files):
   -h, --host=HOST  -P, --port=PORT  -u, --user=USER  -p, --password[=PASSWORD]
-  -D, --database=NAME  -S, --socket=PATH  --defaults-file=FILE  --no-defaults
+  -D, --database=NAME  -S, --socket=PATH  --defaults-file=FILE  --defaults-extra-file=FILE
+  --no-defaults  --print-defaults
 
 Other options:
-  --trace[=FILE]     trace commands, stages and SQL to stderr (or append them to FILE)
-  --encoding=E       utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
-  --fail-empty       exit with 1 when a command yields the empty text
-  --dry-run          run inside a transaction that is rolled back at the end
-  --echo             with run: print each script line before its result
-  --vars=A,B,C       set the variable values before the verb runs
-  --record=SQL       set the current record before the verb runs
-  --library=PATH     the libcmdsql.so to load (default: the setting CMDSQL_LIBRARY, else the
-                     one cmdsql was built with)
+  -e, --execute=LINE  run LINE ("VERB ARGUMENTS"); several -e run in order as a script
+  -f, --force         a script goes on after a line that fails
+  -v, --verbose       --vars and --record print their results too
+  --trace[=FILE]      trace commands, stages and SQL to stderr (or append them to FILE)
+  --encoding=E        utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
+  --fail-empty        exit with 1 when a command yields the empty text
+  --dry-run           run inside a transaction that is rolled back at the end
+  --echo              with run: print each script line before its result
+  --vars=A,B,C        set the variable values before the verb runs
+  --record=SQL        set the current record before the verb runs
+  --library=PATH      the libcmdsql.so to load (default: the setting CMDSQL_LIBRARY, else the
+                      one cmdsql was built with)
+  --print-settings    show the settings and the dictionary in use, then exit
+  -V, --version       show the version, then exit
 
-Exit status: 0 success, 1 a command yielded false (or the empty text with --fail-empty),
-2 usage error, 3 cannot connect.
+Settings (environment):
+  CMDSQL_DICTIONARY           the command dictionary file (default: 命令库.mdb in the current
+                              directory, else beside libcmdsql.so)
+  CMDSQL_DICTIONARY_PASSWORD  the dictionary's password
+  CMDSQL_TRACE                stderr or a file: the library's trace (as --trace)
+  CMDSQL_HISTORY              the REPL's history file (default ~/.cmdsql_history; empty: none)
+
+Exit status: 0 success, 1 a command failed or yielded false (or the empty text with
+--fail-empty), 2 usage error, 3 cannot connect or lost the connection.
 )";
 }
 

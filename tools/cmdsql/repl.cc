@@ -1,21 +1,28 @@
-// The interactive loop, with line editing and history through libedit.
+// The interactive loop, with line editing, verb completion and history through libedit.
 #include <editline/readline.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "interrupt.h"
 #include "script.h"
+#include "trace_switch.h"
 
 namespace cmdsql::tool {
 namespace {
 
 const char kHelp[] =
-    "Verbs: read CMD | photo CMD -o FILE | write CMD [--value V] | insert |\n"
-    "       update CMD [--value V] | call CMD | vars A,B,C | record SQL\n"
-    "The insert buffer, the variables and the current record stay from line to line.\n"
-    "help shows this text; quit (or end of input) leaves.\n";
+    "Verbs (help VERB or VERB --help for one):\n"
+    "  read CMD | photo CMD -o FILE | write CMD [--value V] | insert |\n"
+    "  update CMD [--value V] | call CMD | vars A,B,C | record SQL | run FILE\n"
+    "The insert buffer, the variables and the current record stay from line to line.  A command\n"
+    "goes on over the next line while a { is open or its line ends with \\.\n"
+    "trace on|off switches the library's trace; Ctrl-C cancels the line or the statement\n"
+    "running; quit, exit, \\q or Ctrl-D leaves.\n";
 
 // The history file: the setting CMDSQL_HISTORY (empty: no history file), else ~/.cmdsql_history.
 std::string historyFile() {
@@ -24,36 +31,136 @@ std::string historyFile() {
   return home != nullptr && *home != '\0' ? std::string(home) + "/.cmdsql_history" : "";
 }
 
+std::string trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return "";
+  const std::size_t end = text.find_last_not_of(" \t;");
+  return std::string(text.substr(start, end == std::string_view::npos ? 0 : end - start + 1));
+}
+
+// A line that mentions a password is not kept: it may hold one.
+bool mentionsSecret(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return upper.find("PASSWORD") != std::string::npos ||
+         upper.find("IDENTIFIED") != std::string::npos;
+}
+
+char* verbCandidate(const char* text, int state) {
+  static std::size_t next = 0;
+  if (state == 0) next = 0;
+  const std::vector<std::string_view>& names = verbNames();
+  const std::size_t length = std::strlen(text);
+  for (; next < names.size(); ++next) {
+    if (names[next] != "repl" && names[next].substr(0, length) == text) {
+      return strdup(std::string(names[next++]).c_str());
+    }
+  }
+  return nullptr;
+}
+
+// Completes the verb, the first word of a line only.
+char** completeVerb(const char* text, int start, int) {
+  rl_attempted_completion_over = 1;
+  if (start != 0) return nullptr;
+  return rl_completion_matches(text, verbCandidate);
+}
+
+// Help, help VERB, VERB --help; false for a line that is none of them.
+bool showHelp(const std::string& command) {
+  const std::size_t space = command.find_first_of(" \t");
+  const std::string first = command.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : trimmed(command.substr(space));
+  if (first == "help") {
+    if (rest.empty()) {
+      std::fputs(kHelp, stdout);
+    } else if (std::optional<Verb> verb = verbNamed(rest)) {
+      std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
+    } else {
+      complain("unknown verb \"" + rest + "\"");
+    }
+    return true;
+  }
+  if (rest == "--help") {
+    if (std::optional<Verb> verb = verbNamed(first)) {
+      std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-ExitStatus runRepl(Session& session) {
-  const std::string history = historyFile();
+ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) {
+  const bool terminal = isatty(STDIN_FILENO) != 0;
+  const std::string history = terminal ? historyFile() : "";
   using_history();
   if (!history.empty()) read_history(history.c_str());
-  std::printf("cmdsql: type help for the verbs, quit to leave\n");
-  std::fflush(stdout);
-  while (char* input = readline("cmdsql> ")) {
+  rl_attempted_completion_function = completeVerb;
+  std::fputs("cmdsql: type help for the verbs, quit to leave\n", stderr);
+  if (settings.warnLocale) {
+    complain(
+        "the terminal's locale is not UTF-8, so typed non-ASCII text cannot be read; set "
+        "LANG=C.UTF-8 (or start cmdsql with --encoding=gbk on a GBK terminal)");
+  }
+  CommandJoiner joiner(session.codec().encoding());
+  int lineNumber = 0;
+  for (;;) {
+    Interrupt::reset();
+    char* input = nullptr;
+    {
+      const Interrupt::Typing typing;
+      input = readline(joiner.pending() ? "    -> " : "cmdsql> ");
+    }
+    if (input == nullptr) {
+      if (Interrupt::happened()) {
+        // Ctrl-C: the line typed so far is dropped, the session goes on.
+        std::fputs("^C\n", stdout);
+        joiner.take();
+        continue;
+      }
+      std::fputc('\n', stdout);  // Ctrl-D: end the prompt's line
+      break;
+    }
     std::string text(input);
     std::free(input);
-    VerbLine line;
-    std::string error;
-    const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
-    const std::string_view word =
-        std::string_view(text).substr(start, text.find_first_of(" \t", start) - start);
-    if (word == "quit" || word == "exit") break;
-    if (!text.empty()) add_history(text.c_str());
-    if (word == "help") {
-      std::fputs(kHelp, stdout);
+    ++lineNumber;
+    if (!joiner.pending() && trimmed(text).empty()) continue;
+    if (!joiner.add(text)) continue;
+    const std::string command = joiner.take();
+    const std::string word = trimmed(command);
+    if (!mentionsSecret(command) && terminal) add_history(command.c_str());
+    if (word == "quit" || word == "exit" || word == "\\q") break;
+    if (showHelp(word)) continue;
+    if (word == "trace on" || word == "trace off") {
+      if (trace == nullptr) {
+        complain("the trace cannot be switched here: CMDSQL_TRACE is set");
+      } else {
+        trace->set(word == "trace on");
+      }
       continue;
     }
-    switch (parseScriptLine(text, line, error)) {
+    VerbLine line;
+    std::string error;
+    switch (parseScriptLine(command, line, error, true)) {
       case ScriptLineKind::kSkip:
         break;
       case ScriptLineKind::kError:
         complain(error);
         break;
       case ScriptLineKind::kVerb:
-        session.execute(line);
+        if (line.verb == Verb::kRun) {
+          Script script;
+          if (!loadScript(line.outputFile, session.codec().encoding(), script, error)) {
+            complain(error);
+          } else {
+            runScript(script, session, ScriptSettings{false, settings.force});
+          }
+        } else {
+          const Interrupt::Running running;
+          session.execute(line);
+        }
         break;
     }
   }

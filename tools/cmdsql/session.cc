@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,51 +11,81 @@
 namespace cmdsql::tool {
 namespace {
 
-void printLine(const std::string& text) {
+bool writeAll(std::FILE* out, const char* bytes, std::size_t count) {
+  return std::fwrite(bytes, 1, count, out) == count && std::fflush(out) == 0;
+}
+
+}  // namespace
+
+void Session::printLine(const std::string& text) const {
+  if (quiet_) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
-
-}  // namespace
 
 void complain(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "cmdsql: %s\n", message.c_str());
 }
 
-Session::Session(const Exports& exports, const TextCodec& codec, int32_t connection,
-                 SessionSettings settings)
-    : exports_(exports), codec_(codec), connection_(connection), settings_(settings) {}
+Session::Session(const Exports& exports, const TextCodec& codec,
+                 std::function<int32_t()> connection, SessionSettings settings,
+                 std::function<bool()> lost)
+    : exports_(exports),
+      codec_(codec),
+      connection_(std::move(connection)),
+      lost_(std::move(lost)),
+      settings_(settings) {}
 
 Session::~Session() {
   if (currentRecord_ != 0) cmdsql_mysql_free(currentRecord_);
 }
 
+void Session::complain(const std::string& message) const {
+  tool::complain(location_.empty() ? message : location_ + ": " + message);
+}
+
+std::string Session::libraryReason() const {
+  const char* reason = cmdsql_mysql_last_reason();
+  return reason != nullptr && *reason != '\0' ? codec_.toTerminal(reason) : std::string();
+}
+
 ExitStatus Session::execute(const VerbLine& line) {
-  const std::optional<std::string> text = codec_.toLibrary(line.text);
-  const std::optional<std::string> value = codec_.toLibrary(line.value.value_or(""));
-  if (!text || !value) {
-    complain("the text is not valid UTF-8 or holds a character that GBK cannot encode");
-    return ExitStatus::kUsage;
+  const ExitStatus status = run(line);
+  if (status == ExitStatus::kFalse && lost_ && lost_()) return ExitStatus::kCannotConnect;
+  return status;
+}
+
+ExitStatus Session::run(const VerbLine& line) {
+  const std::string noValue;
+  for (const std::string* text : {&line.text, line.value ? &*line.value : &noValue}) {
+    if (std::optional<std::string> problem = codec_.encoding() == TerminalEncoding::kUtf8
+                                                 ? unconvertibleCharacter(*text)
+                                                 : std::nullopt) {
+      complain(*problem);
+      return ExitStatus::kUsage;
+    }
   }
+  const std::string text = codec_.toLibrary(line.text).value_or("");
+  const std::string value = codec_.toLibrary(line.value.value_or("")).value_or("");
   switch (line.verb) {
     case Verb::kRead:
-      return read(*text);
+      return read(text);
     case Verb::kPhoto:
-      return photo(*text, line.outputFile);
+      return photo(text, line.outputFile);
     case Verb::kWrite:
-      return write(*text, *value);
+      return write(text, value);
     case Verb::kInsert:
       return insert();
     case Verb::kUpdate:
-      return update(*text, *value);
+      return update(text, value);
     case Verb::kCall:
-      return call(*text);
+      return call(text);
     case Verb::kVars:
-      return vars(*text);
+      return vars(text);
     case Verb::kRecord:
-      return record(*text);
+      return record(text);
     case Verb::kRun:
     case Verb::kRepl:
       break;
@@ -63,65 +96,93 @@ ExitStatus Session::execute(const VerbLine& line) {
 
 ExitStatus Session::printText(const char* text) {
   const bool empty = text == nullptr || *text == '\0';
-  if (empty && settings_.interactive) {
-    printLine(text == nullptr ? "(no text: the routine answered a null pointer)"
-                              : "(empty text; start cmdsql with --trace to see why)");
-  } else if (text != nullptr) {
+  if (!empty) {
     printLine(codec_.toTerminal(text));
+    return ExitStatus::kSuccess;
   }
-  return empty && settings_.failEmpty ? ExitStatus::kFalse : ExitStatus::kSuccess;
+  if (const std::string reason = libraryReason(); !reason.empty()) {
+    if (settings_.interactive) printLine("(empty text)");
+    complain(reason);
+    return ExitStatus::kFalse;
+  }
+  if (settings_.interactive) {
+    printLine(text == nullptr ? "(no text: the routine answered a null pointer)" : "(empty text)");
+  } else if (text != nullptr) {
+    printLine("");
+  }
+  return settings_.failEmpty ? ExitStatus::kFalse : ExitStatus::kSuccess;
 }
 
-ExitStatus Session::printBoolean(int32_t result) {
+ExitStatus Session::printBoolean(int32_t result, const char* meaning) {
   printLine(result != 0 ? "true" : "false");
-  return result != 0 ? ExitStatus::kSuccess : ExitStatus::kFalse;
+  if (result != 0) return ExitStatus::kSuccess;
+  const std::string reason = libraryReason();
+  complain(reason.empty() ? std::string(meaning) : reason);
+  return ExitStatus::kFalse;
 }
 
 ExitStatus Session::read(const std::string& command) {
-  return printText(exports_.read(command.c_str(), connection_));
+  return printText(exports_.read(command.c_str(), connection_()));
 }
 
 ExitStatus Session::photo(const std::string& command, const std::string& file) {
   int32_t length = 0;
-  const char* bytes = exports_.readPhoto(command.c_str(), connection_, &length);
+  const char* bytes = exports_.readPhoto(command.c_str(), connection_(), &length);
   if (bytes == nullptr) {
-    complain("no photo: the command's embedded query selected no BLOB column");
+    const std::string reason = libraryReason();
+    complain(reason.empty() ? "no photo: the command's query gave no row or selected no BLOB column"
+                            : reason);
     return ExitStatus::kFalse;
   }
   // The block's head, just before the bytes, holds 1 and the count; the length argument is not
   // written for an empty block.
   int32_t count = 0;
   std::memcpy(&count, bytes - sizeof count, sizeof count);
+  if (count == 0) {
+    complain("no photo: the value is NULL or empty; nothing written");
+    return ExitStatus::kFalse;
+  }
+  const auto size = static_cast<std::size_t>(count);
+  if (file == "-") {
+    if (!writeAll(stdout, bytes, size)) {
+      complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+      return ExitStatus::kFalse;
+    }
+    if (settings_.verbose) complain(std::to_string(count) + " bytes");
+    return ExitStatus::kSuccess;
+  }
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) {
     complain("cannot write " + file + ": " + std::strerror(errno));
     return ExitStatus::kFalse;
   }
-  const bool written =
-      std::fwrite(bytes, 1, static_cast<size_t>(count), out) == static_cast<size_t>(count);
+  const bool written = writeAll(out, bytes, size);
+  const int savedErrno = errno;
   if (std::fclose(out) != 0 || !written) {
-    complain("cannot write " + file + ": " + std::strerror(errno));
+    complain("cannot write " + file + ": " + std::strerror(written ? errno : savedErrno));
+    unlink(file.c_str());
     return ExitStatus::kFalse;
   }
   printLine(std::to_string(count) + " bytes");
-  if (count == 0 && settings_.failEmpty) return ExitStatus::kFalse;
   return ExitStatus::kSuccess;
 }
 
 ExitStatus Session::write(const std::string& command, const std::string& value) {
-  return printBoolean(exports_.write(connection_, command.c_str(), value.c_str()));
+  return printBoolean(exports_.write(connection_(), command.c_str(), value.c_str()),
+                      "the command has no Insert statements ({&I&TABLE.FIELD&VALUE})");
 }
 
 ExitStatus Session::insert() {
-  return printBoolean(exports_.executeInserts(connection_));
+  return printBoolean(exports_.executeInserts(connection_()), "an INSERT failed");
 }
 
 ExitStatus Session::update(const std::string& command, const std::string& value) {
-  return printBoolean(exports_.update(connection_, command.c_str(), value.c_str()));
+  return printBoolean(exports_.update(connection_(), command.c_str(), value.c_str()),
+                      "the command has no Update statements ({&U&TABLE.FIELD&VALUE&CONDITION})");
 }
 
 ExitStatus Session::call(const std::string& command) {
-  return printText(exports_.call(connection_, command.c_str()));
+  return printText(exports_.call(connection_(), command.c_str()));
 }
 
 ExitStatus Session::vars(const std::string& values) {
@@ -130,12 +191,20 @@ ExitStatus Session::vars(const std::string& values) {
 }
 
 ExitStatus Session::record(const std::string& sql) {
-  const int32_t recordSet = cmdsql_mysql_query(connection_, sql.c_str());
+  const int32_t connection = connection_();
+  const int32_t recordSet = cmdsql_mysql_query(connection, sql.c_str());
   if (recordSet == 0) {
-    const char* message = cmdsql_mysql_last_error(connection_);
-    complain("the query gave no record: " + (message != nullptr && *message != '\0'
-                                                 ? codec_.toTerminal(message)
-                                                 : std::string("it has no result set")));
+    const char* message = cmdsql_mysql_last_error(connection);
+    if (message == nullptr || *message == '\0') {
+      complain("the query gave no record: it has no result set");
+    } else {
+      unsigned number = 0;
+      int hasResultSet = 0;
+      int64_t count = 0;
+      cmdsql_mysql_statement_outcome(connection, &number, &hasResultSet, &count);
+      complain("error " + std::to_string(number) + " (" + cmdsql_mysql_sqlstate(connection) +
+               "): " + codec_.toTerminal(message));
+    }
     return ExitStatus::kFalse;
   }
   std::string fields;

@@ -1,13 +1,20 @@
 // Runs verbs against the library: converts texts, calls the exports, prints the results.
 //
-// Results go to standard output, one per verb: a read or call prints its text (a call whose
-// routine answered a null pointer prints nothing), photo "N bytes", write, insert and update
-// "true" or "false", vars the number of values, record the fields of the current record
-// separated by tabs.  Explanations go to standard error, prefixed with "cmdsql: ".
+// Standard output holds the answers only, one per verb: a read or call prints its text (a call
+// whose routine answered a null pointer prints nothing), photo "N bytes" (or, with "-o -", the
+// bytes themselves), write, insert and update "true" or "false", vars the number of values,
+// record the fields of the current record separated by tabs.
+//
+// Every failed or empty answer says why on standard error, "cmdsql: " and, in a script or the
+// REPL, "FILE:LINE: " before the reason: the library's reason of its last call (the server's
+// error with its number and SQLSTATE, the dictionary that cannot be opened, ...), else what the
+// verb's result means.  A read or call that gives the empty text with no reason succeeded: the
+// empty text is its answer (the REPL shows "(empty text)").
 #ifndef CMDSQL_TOOLS_CMDSQL_SESSION_H_
 #define CMDSQL_TOOLS_CMDSQL_SESSION_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "encoding.h"
@@ -19,21 +26,37 @@ namespace cmdsql::tool {
 
 struct SessionSettings {
   bool failEmpty = false;
-  bool interactive = false;  // the REPL: an empty result is shown as "(empty)" with a hint
+  bool interactive = false;  // the REPL: an empty result is shown as "(empty text)"
+  bool verbose = false;
 };
 
 class Session {
  public:
-  Session(const Exports& exports, const TextCodec& codec, int32_t connection,
-          SessionSettings settings);
+  // `connection` gives the connection handle to use for each verb (it changes on a reconnect);
+  // `lost`, asked after a verb that failed, reports a lost connection and says whether it was.
+  Session(const Exports& exports, const TextCodec& codec, std::function<int32_t()> connection,
+          SessionSettings settings, std::function<bool()> lost = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Runs one verb (not run or repl) and prints its result.
+  // Runs one verb (not run or repl) and prints its result.  kCannotConnect when the verb failed
+  // because the connection was lost.
   ExitStatus execute(const VerbLine& line);
 
+  // Where the verbs come from, "FILE:LINE" (empty: the command line), for the messages.
+  void setLocation(std::string location) { location_ = std::move(location); }
+
+  // Prints "cmdsql: ", the location and the message on standard error.
+  void complain(const std::string& message) const;
+
+  const TextCodec& codec() const { return codec_; }
+
+  // Quiet, the answers are not printed (--vars and --record without --verbose); the reasons are.
+  void setQuiet(bool quiet) { quiet_ = quiet; }
+
  private:
+  ExitStatus run(const VerbLine& line);
   ExitStatus read(const std::string& command);
   ExitStatus photo(const std::string& command, const std::string& file);
   ExitStatus write(const std::string& command, const std::string& value);
@@ -43,13 +66,19 @@ class Session {
   ExitStatus vars(const std::string& values);
   ExitStatus record(const std::string& sql);
 
+  void printLine(const std::string& text) const;
   ExitStatus printText(const char* text);
-  ExitStatus printBoolean(int32_t result);
+  ExitStatus printBoolean(int32_t result, const char* meaning);
+  // The library's reason of its last call, as the terminal shows it; empty when it gave none.
+  std::string libraryReason() const;
 
   const Exports& exports_;
   const TextCodec& codec_;
-  int32_t connection_;
+  std::function<int32_t()> connection_;
+  std::function<bool()> lost_;
   SessionSettings settings_;
+  std::string location_;
+  bool quiet_ = false;
   int32_t currentRecord_ = 0;  // the record set the library reads fields from, kept open
 };
 

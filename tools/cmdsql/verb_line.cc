@@ -6,18 +6,36 @@
 namespace cmdsql::tool {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Verb>, 10> kVerbs = {{
-    {"read", Verb::kRead},
-    {"photo", Verb::kPhoto},
-    {"write", Verb::kWrite},
-    {"insert", Verb::kInsert},
-    {"update", Verb::kUpdate},
-    {"call", Verb::kCall},
-    {"vars", Verb::kVars},
-    {"record", Verb::kRecord},
-    {"run", Verb::kRun},
-    {"repl", Verb::kRepl},
+struct VerbSpec {
+  std::string_view name;
+  Verb verb;
+  std::string_view help;
+};
+
+constexpr std::array<VerbSpec, 10> kVerbs = {{
+    {"read", Verb::kRead, "read CMD                 evaluates a read command and prints its text"},
+    {"photo", Verb::kPhoto,
+     "photo CMD -o FILE        saves the BLOB a read command selects to FILE (- : stdout)"},
+    {"write", Verb::kWrite,
+     "write CMD [--value V]    collects the Insert statements of CMD in the insert buffer"},
+    {"insert", Verb::kInsert, "insert                   executes the insert buffer"},
+    {"update", Verb::kUpdate, "update CMD [--value V]   runs the Update statements of CMD"},
+    {"call", Verb::kCall,
+     "call CMD                 runs the Call statements of CMD, prints the last answer"},
+    {"vars", Verb::kVars, "vars A,B,C               sets the variable values, prints their number"},
+    {"record", Verb::kRecord,
+     "record SQL               makes the first row of a query the current record"},
+    {"run", Verb::kRun,
+     "run FILE                 runs a script of verb lines (- : standard input)"},
+    {"repl", Verb::kRepl, "repl                     the verbs typed interactively"},
 }};
+
+const VerbSpec& specOf(Verb verb) {
+  for (const VerbSpec& spec : kVerbs) {
+    if (spec.verb == verb) return spec;
+  }
+  return kVerbs[0];
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -54,10 +72,27 @@ std::string trimmed(std::string_view text) {
 }  // namespace
 
 std::optional<Verb> verbNamed(std::string_view word) {
-  for (const auto& [name, verb] : kVerbs) {
-    if (name == word) return verb;
+  for (const VerbSpec& spec : kVerbs) {
+    if (spec.name == word) return spec.verb;
   }
   return std::nullopt;
+}
+
+std::string_view verbName(Verb verb) {
+  return specOf(verb).name;
+}
+
+std::string_view verbHelp(Verb verb) {
+  return specOf(verb).help;
+}
+
+const std::vector<std::string_view>& verbNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const VerbSpec& spec : kVerbs) all.push_back(spec.name);
+    return all;
+  }();
+  return names;
 }
 
 std::optional<std::string> checkVerbLine(const VerbLine& line) {
@@ -71,6 +106,15 @@ std::optional<std::string> checkVerbLine(const VerbLine& line) {
     case Verb::kRecord:
       if (line.text.empty()) return "record needs an SQL query";
       break;
+    case Verb::kRead:
+    case Verb::kCall:
+    case Verb::kWrite:
+    case Verb::kUpdate:
+      if (line.text.empty()) return std::string(verbName(line.verb)) + " needs a command";
+      break;
+    case Verb::kVars:
+      if (line.text.empty()) return "vars needs the values (A,B,C)";
+      break;
     case Verb::kRun:
       if (line.outputFile.empty()) return "run needs a script file";
       break;
@@ -83,7 +127,8 @@ std::optional<std::string> checkVerbLine(const VerbLine& line) {
   return std::nullopt;
 }
 
-ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error) {
+ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error,
+                               bool allowRun) {
   text = withoutLineEnd(text);
   std::size_t start = 0;
   while (start < text.size() && isBlank(text[start])) ++start;
@@ -97,8 +142,9 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
     error = "unknown verb \"" + std::string(word) + "\"";
     return ScriptLineKind::kError;
   }
-  if (*verb == Verb::kRun || *verb == Verb::kRepl) {
-    error = std::string(word) + " cannot be used inside a script or the REPL";
+  if (*verb == Verb::kRepl || (*verb == Verb::kRun && !allowRun)) {
+    error = std::string(word) +
+            (allowRun ? " cannot be used inside the REPL" : " cannot be used inside a script");
     return ScriptLineKind::kError;
   }
   while (end < text.size() && isBlank(text[end])) ++end;
@@ -116,6 +162,9 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
     }
   } else if (*verb == Verb::kInsert) {
     line.text = trimmed(line.text);
+  } else if (*verb == Verb::kRun) {
+    line.outputFile = trimmed(line.text);
+    line.text.clear();
   }
   if (std::optional<std::string> problem = checkVerbLine(line)) {
     error = *problem;

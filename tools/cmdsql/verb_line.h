@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cmdsql::tool {
 
@@ -29,14 +30,23 @@ struct VerbLine {
 // The verb named `word`, or none.
 std::optional<Verb> verbNamed(std::string_view word);
 
+// The verb's name, and its line of help ("read CMD   evaluates a read command ...").
+std::string_view verbName(Verb verb);
+std::string_view verbHelp(Verb verb);
+
+// Every verb's name, in the order of the help, for completion.
+const std::vector<std::string_view>& verbNames();
+
 // Checks the arguments that the verb needs; the message when they do not fit.
 std::optional<std::string> checkVerbLine(const VerbLine& line);
 
 enum class ScriptLineKind { kSkip, kVerb, kError };
 
-// Reads a script or REPL line into `line`.  The verbs run and repl are not allowed inside a
-// script or the REPL; `error` says why a line is refused.
-ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error);
+// Reads a script or REPL line into `line`.  The verb repl is not allowed inside a script or the
+// REPL, nor run inside a script (`allowRun`: the REPL runs scripts); `error` says why a line is
+// refused.
+ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error,
+                               bool allowRun = false);
 
 }  // namespace cmdsql::tool
 

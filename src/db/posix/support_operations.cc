@@ -5,6 +5,7 @@
 #include "boundary/trace.h"
 #include "cmdsql/mysql_support.h"
 #include "db/operations.h"
+#include "text/text.h"
 
 namespace cmdsql::db {
 namespace {
@@ -48,13 +49,35 @@ bool executeTraced(ConnectionHandle connection, std::string_view sql) {
   return ran;
 }
 
+// "error 1054 (42S22): Unknown column 'x' in 'field list'", the reason of a refused statement.
+void giveStatementReason(ConnectionHandle connection) {
+  unsigned errorNumber = 0;
+  int hasResultSet = 0;
+  int64_t count = 0;
+  cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
+  trace::reason(concatTexts("error ", numberToText(static_cast<int64_t>(errorNumber)), " (",
+                            cmdsql_mysql_sqlstate(connection),
+                            "): ", cmdsql_mysql_last_error(connection)));
+}
+
 bool execute(ConnectionHandle connection, std::string_view sql) {
-  if (trace::enabled()) return executeTraced(connection, sql);
-  return cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
+  const bool ran = trace::enabled()
+                       ? executeTraced(connection, sql)
+                       : cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
+  if (!ran) giveStatementReason(connection);
+  return ran;
 }
 
 RecordSetHandle store(ConnectionHandle connection) {
   const RecordSetHandle recordSet = cmdsql_mysql_store_result(connection);
+  if (recordSet == 0) {
+    // Reading the rows can fail too: the statement was cancelled, the connection lost.
+    unsigned errorNumber = 0;
+    int hasResultSet = 0;
+    int64_t count = 0;
+    cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
+    if (errorNumber != 0) giveStatementReason(connection);
+  }
   if (trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection) {
     unsigned errorNumber = 0;
     int hasResultSet = 0;

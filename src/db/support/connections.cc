@@ -193,6 +193,11 @@ int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number, i
   });
 }
 
+const char* cmdsql_mysql_sqlstate(int32_t connection) {
+  auto c = findConnection(connection);
+  return c != nullptr ? mysql_sqlstate(c->mysql) : "HY000";
+}
+
 void cmdsql_mysql_begin_statement(int32_t connection) {
   noThrow([&] {
     if (auto c = findConnection(connection)) drainResults(*c);
