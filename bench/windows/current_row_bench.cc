@@ -3,8 +3,10 @@
 // current record.  The command needs no round trip (a field inside a literal), so what grows with
 // N is only what it costs to find the current row.  Prints one JSON line per N:
 //   {"rows": N, "walks": W, "ns_per_row": T}
-// where T is the time of W whole walks over W * N.  Every answer is checked against the row the
-// host fetched; a wrong one ends the run with a message and exit status 1.
+// where T is the time per row of the median of W whole walks (the host's MySQL DLL and Wine's
+// server share a busy machine; the median keeps one slow walk from speaking for N).  Every answer
+// is checked against the row the host fetched; a wrong one ends the run with a message and exit
+// status 1.
 //
 //   cmdsql_windows_bench [N...]    the row counts, by default 100 1000 10000 100000
 //
@@ -30,8 +32,9 @@ namespace {
 using cmdsql::test::gbk;
 using Clock = std::chrono::steady_clock;
 
-// Walks are repeated until they have taken this long together (one walk at least).
+// Walks are repeated until they have taken this long together, and at least this often.
 constexpr std::chrono::milliseconds kMinimumTime(500);
+constexpr int kMinimumWalks = 5;
 
 int32_t handleOf(const void* pointer) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer));
@@ -69,7 +72,7 @@ double nanosecondsPerRow(cmdsql::test::TestDatabase& db, cmdsql::test::Library& 
   const std::string command = gbk("\"取字段值(姓名)\"#\".\"");
   const int32_t connection = handleOf(mysql);
 
-  walks = 0;
+  std::vector<double> perRow;
   Clock::duration spent{};
   do {
     mysql_data_seek(result, 0);
@@ -83,12 +86,14 @@ double nanosecondsPerRow(cmdsql::test::TestDatabase& db, cmdsql::test::Library& 
                                  "\", not the current row's field");
       }
     }
-    spent += Clock::now() - start;
-    ++walks;
-  } while (spent < kMinimumTime);
+    const Clock::duration walk = Clock::now() - start;
+    spent += walk;
+    perRow.push_back(std::chrono::duration<double, std::nano>(walk).count() / rows);
+  } while (spent < kMinimumTime || perRow.size() < static_cast<std::size_t>(kMinimumWalks));
   mysql_free_result(result);
-  return std::chrono::duration<double, std::nano>(spent).count() /
-         (static_cast<double>(walks) * rows);
+  walks = static_cast<int>(perRow.size());
+  std::sort(perRow.begin(), perRow.end());
+  return perRow[perRow.size() / 2];
 }
 
 }  // namespace

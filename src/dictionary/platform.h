@@ -2,7 +2,8 @@
 // reading settings.  Paths and settings are UTF-8 on both platforms.
 //
 // A file stamp costs a look at the file (a path lookup in the system) each time; a file watch
-// says whether there is anything to look at, at the cost of a non-blocking check of a handle.
+// says whether there is anything to look at, at the cost of a non-blocking check of a handle
+// (Linux) or of a look at memory (Windows).
 #ifndef CMDSQL_DICTIONARY_PLATFORM_H_
 #define CMDSQL_DICTIONARY_PLATFORM_H_
 
@@ -28,7 +29,8 @@ struct FileStamp {
 std::optional<FileStamp> fileStamp(const std::string& path);
 
 // A watch on the folder of a file: on Linux an inotify watch (a file created, written, moved in or
-// out, deleted, or its attributes changed), on Windows a change notification of the folder.
+// out, deleted, or its attributes changed), on Windows a pending request for the folder's changes
+// (names, attributes, sizes, write times of its files).
 class FileWatch {
  public:
   virtual ~FileWatch() = default;

@@ -12,8 +12,7 @@ namespace {
 // All four stages, always, each on the previous one's result (the empty text included).  The
 // expression knows where the embedded queries put their values, which it takes as data.
 std::string rewriteForRead(std::string_view text) {
-  std::string work(text);
-  work = substituteVariablesAndFields(work);
+  std::string work = substituteVariablesAndFields(text);
   work = translateFunctionNames(work);
   const EvaluatedText evaluated = evaluateEmbeddedQueriesWithValues(work);
   return evaluateExpression(evaluated.text, evaluated.values);

@@ -23,6 +23,12 @@ int findFromBoundary(std::string_view work, std::string_view keyword, int64_t fr
   return p == -1 ? -1 : p + static_cast<int>(from) - 1;
 }
 
+// midText without a copy, for the tests of what stands at a place.
+std::string_view midView(std::string_view text, int64_t start, int64_t n) {
+  if (start < 1 || n <= 0 || static_cast<uint64_t>(start) > text.size()) return {};
+  return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+}
+
 // Phase 1.  The first remaining keyword is handled next; a reference number above the count of
 // values refuses the whole statement.  Each well-formed reference number is replaced everywhere
 // in one pass and only once per call; a keyword that is not a well-formed reference, or whose
@@ -34,7 +40,7 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
   for (;;) {
     int p = findFromBoundary(work, kVariableKeyword, from);
     if (p == -1) return work;
-    int n = static_cast<int>(textToNumber(midText(work, p + 9, 1)));
+    int n = static_cast<int>(textToNumber(midView(work, p + 9, 1)));
     if (n > static_cast<int>(values.size())) {
       trace::reason(concatTexts("a variable beyond the values set (",
                                 numberToText(static_cast<int64_t>(values.size())), " set, ",
@@ -42,7 +48,7 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
       return std::nullopt;
     }
     std::string reference = concatTexts(kVariableKeyword, "(", numberToText(n), ")");
-    if (n >= 1 && !replaced[n] && midText(work, p, textLength(reference)) == reference) {
+    if (n >= 1 && !replaced[n] && midView(work, p, textLength(reference)) == reference) {
       work = replaceText(work, reference, values[n - 1]);
       replaced[n] = true;
       from = p;  // the value may hold references that come next
@@ -63,7 +69,7 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& 
     int p = findFromBoundary(work, kFieldKeyword, from);
     if (p == -1) return work;
     int open = p + textLength(kFieldKeyword);
-    if (midText(work, open, 1) != "(") {
+    if (midView(work, open, 1) != "(") {
       from = open;
       continue;
     }

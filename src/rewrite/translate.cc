@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "boundary/library_state.h"
@@ -87,9 +86,9 @@ std::optional<std::string> lookUp(std::string_view name) {
   if (recordSet == 0) return std::nullopt;
   std::string sqlName;
   if (db::moveToFirstRecord(recordSet)) {
-    const std::string value = db::readDictionaryColumn(recordSet, 1);
-    const int open = findText(value, "(");
-    sqlName = open < 0 ? value : leftText(value, open - 1);
+    sqlName = db::readDictionaryColumn(recordSet, 1);
+    const int open = findText(sqlName, "(");
+    if (open > 0) sqlName.resize(static_cast<std::size_t>(open - 1));
   }
   db::closeDictionaryRecordSet(recordSet);
   return sqlName;
@@ -98,19 +97,28 @@ std::optional<std::string> lookUp(std::string_view name) {
 // The names to replace, as a tree of their bytes: the longest name that begins at a place of the
 // text is found in as many steps as the bytes the text shares with some name there.  Names hold
 // no prefix after their own, so a walk never runs on past the next prefix of the text, and one
-// walk from every character costs time linear in the length of the text.
+// walk from every character costs time linear in the length of the text.  The tree's edges live
+// in one open-addressed table, so that a name costs no allocation per byte, and a walk is tried
+// only where a name can begin.
 class Translations {
  public:
-  void add(std::string_view name, std::string sqlName) {
+  // Whether the name was added already (a name written more than once).
+  bool holds(std::string_view name) const {
     uint32_t node = 0;
     for (char c : name) {
-      auto [edge, added] = edges_.try_emplace(key(node, c), static_cast<uint32_t>(ends_.size()));
-      if (added) ends_.push_back(-1);
-      node = edge->second;
+      node = child(node, c);
+      if (node == kFree) return false;
     }
-    if (ends_[node] >= 0) return;  // a name written more than once
+    return ends_[node] >= 0;
+  }
+
+  void add(std::string_view name, std::string sqlName) {
+    uint32_t node = 0;
+    for (char c : name) node = childOrAdd(node, c);
+    if (ends_[node] >= 0) return;
     ends_[node] = static_cast<int32_t>(sqlNames_.size());
     sqlNames_.push_back(std::move(sqlName));
+    beginsName_[static_cast<unsigned char>(name[0])] = true;
   }
 
   bool empty() const { return sqlNames_.empty(); }
@@ -119,24 +127,68 @@ class Translations {
   std::string applyTo(std::string_view text) const {
     std::string result;
     result.reserve(text.size());
+    std::size_t copied = 0;  // the text before this byte is in the result
     std::size_t i = 0;
     while (i < text.size()) {
-      auto [length, sqlName] = longestNameAt(text, i);
-      if (sqlName != nullptr) {
-        result += *sqlName;
-        i += length;
-      } else {
-        const std::size_t next = i + characterLength(text, i);
-        result.append(text.substr(i, next - i));
-        i = next;
+      if (beginsName_[static_cast<unsigned char>(text[i])]) {
+        auto [length, sqlName] = longestNameAt(text, i);
+        if (sqlName != nullptr) {
+          result.append(text.substr(copied, i - copied));
+          result += *sqlName;
+          i += length;
+          copied = i;
+          continue;
+        }
       }
+      i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : characterLength(text, i);
     }
+    result.append(text.substr(copied));
     return result;
   }
 
  private:
-  static uint64_t key(uint32_t node, char c) {
-    return (static_cast<uint64_t>(node) << 8) | static_cast<unsigned char>(c);
+  static constexpr int32_t kNoName = -1;  // a node no name ends at
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  struct Edge {
+    uint32_t from = kFree;
+    uint32_t to = 0;
+    unsigned char byte = 0;
+  };
+
+  std::size_t slotOf(uint32_t from, char c) const {
+    const uint64_t key = (static_cast<uint64_t>(from) << 8) | static_cast<unsigned char>(c);
+    const std::size_t mask = edges_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    while (edges_[slot].from != kFree &&
+           (edges_[slot].from != from || edges_[slot].byte != static_cast<unsigned char>(c))) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  }
+
+  uint32_t child(uint32_t from, char c) const {
+    const Edge& edge = edges_[slotOf(from, c)];
+    return edge.from == kFree ? kFree : edge.to;
+  }
+
+  uint32_t childOrAdd(uint32_t from, char c) {
+    // At most half full, so that a probe ends soon.
+    if (2 * (ends_.size() + 1) > edges_.size()) grow();
+    Edge& edge = edges_[slotOf(from, c)];
+    if (edge.from == kFree) {
+      edge = {from, static_cast<uint32_t>(ends_.size()), static_cast<unsigned char>(c)};
+      ends_.push_back(kNoName);
+    }
+    return edge.to;
+  }
+
+  void grow() {
+    std::vector<Edge> old(edges_.size() * 2);
+    old.swap(edges_);
+    for (const Edge& edge : old) {
+      if (edge.from != kFree) edges_[slotOf(edge.from, static_cast<char>(edge.byte))] = edge;
+    }
   }
 
   std::pair<std::size_t, const std::string*> longestNameAt(std::string_view text,
@@ -144,17 +196,17 @@ class Translations {
     std::pair<std::size_t, const std::string*> found{0, nullptr};
     uint32_t node = 0;
     for (std::size_t k = i; k < text.size(); ++k) {
-      auto edge = edges_.find(key(node, text[k]));
-      if (edge == edges_.end()) break;
-      node = edge->second;
+      node = child(node, text[k]);
+      if (node == kFree) break;
       if (ends_[node] >= 0) found = {k + 1 - i, &sqlNames_[static_cast<std::size_t>(ends_[node])]};
     }
     return found;
   }
 
-  std::unordered_map<uint64_t, uint32_t> edges_;  // (node, byte) to the next node
-  std::vector<int32_t> ends_{-1};                 // per node: the name ending there, or -1
+  std::vector<Edge> edges_ = std::vector<Edge>(64);
+  std::vector<int32_t> ends_{kNoName};  // per node: the name ending there, or kNoName
   std::vector<std::string> sqlNames_;
+  bool beginsName_[256] = {};
 };
 
 }  // namespace
@@ -168,8 +220,10 @@ std::string translateFunctionNames(std::string_view statement) {
     return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
   }
 
+  // A name already translated is not looked up again: the dictionary does not change meanwhile.
   Translations translations;
   for (std::string_view name : prefixedNames(statement)) {
+    if (translations.holds(name)) continue;
     std::optional<std::string> sqlName = lookUp(name);
     if (!sqlName) return trace::stageResult("translate", {}, "a dictionary lookup failed");
     if (!sqlName->empty()) translations.add(name, std::move(*sqlName));

@@ -295,6 +295,11 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        "read a\n\nread {&R&select nosuch}\nread b\n",
        {"a\n", "cmdsql: stdin:3: error 1054", 1}},
       {{"run", "-"}, {}, "vars 1,2\nread b\n", {"2\nb\n", "", 0}},
+      // A lost connection stops a script, --force or not, with 3.
+      {{"--force", "-e", "read {&R&select 1}", "-e", "record kill connection_id()", "-e", "read x"},
+       {},
+       "",
+       {"1\n", "cmdsql: lost the connection to the server: error ", 3}},
       {{"help", "read"},
        {},
        "",
@@ -572,6 +577,8 @@ TEST_F(ReplTest, AConnectionKilledByTheServerIsReportedAndTheNextLineWorks) {
   const std::string id = terminal_->output().substr(at, terminal_->output().find('\r', at) - at);
   db_.exec("KILL " + id);
   EXPECT_TRUE(line("read {&R&select 1}", "lost the connection to the server: "))
+      << terminal_->output();
+  EXPECT_NE(terminal_->output().find("cmdsql: stdin:3: error "), std::string::npos)
       << terminal_->output();
   EXPECT_TRUE(terminal_->readUntil("; reconnected")) << terminal_->output();
   EXPECT_TRUE(line("read {&R&select 姓名 from 学生 where 学号='取变量值(1)'}", "赵六\r\n"))

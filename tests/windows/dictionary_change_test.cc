@@ -1,4 +1,4 @@
-// Noticing a changed dictionary file on Windows: the change notification of its folder, and the
+// Noticing a changed dictionary file on Windows: the watch of its folder's changes, and the
 // component reading the file again at the next open after each way a file gets changed.  The
 // files are copies of the dictionaries beside the test programs: one without a password and one
 // with the password "密码", so that an open without a password tells which one was read.
@@ -42,7 +42,7 @@ std::string utf8Path(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A change notification may reach the process a moment after the change (under Wine the
+// A change may reach the process a moment after it was made (under Wine the
 // server that delivers it sees the change on its own), so the tests wait for it, boundedly.
 bool noticed(FileWatch& watch) {
   for (int waited = 0; waited < 5000; ++waited) {

@@ -55,6 +55,21 @@ std::string libraryPath(const std::string& option) {
   if (!option.empty()) return option;
   const char* setting = std::getenv("CMDSQL_LIBRARY");
   if (setting != nullptr && *setting != '\0') return setting;
+#ifdef CMDSQL_BIN_TO_LIB
+  // Installed: PREFIX/bin/cmdsql loads PREFIX/lib/libcmdsql.so, whatever else is around.
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string directory(self, static_cast<std::size_t>(length));
+    directory.erase(directory.rfind('/'));
+    const std::string installed = directory + "/" CMDSQL_BIN_TO_LIB "/libcmdsql.so";
+    if (char* resolved = realpath(installed.c_str(), nullptr)) {
+      std::string path(resolved);
+      std::free(resolved);
+      if (access(path.c_str(), R_OK) == 0) return path;
+    }
+  }
+#endif
 #ifdef CMDSQL_BUILT_LIBRARY
   if (access(CMDSQL_BUILT_LIBRARY, R_OK) == 0) return CMDSQL_BUILT_LIBRARY;
 #endif

@@ -42,8 +42,9 @@ class Library {
   Exports exports_;
 };
 
-// The library to load: --library, else the setting CMDSQL_LIBRARY, else the one this cmdsql was
-// built with, else "libcmdsql.so" through the system's search.
+// The library to load: --library, else the setting CMDSQL_LIBRARY, else the installed one beside
+// an installed cmdsql (PREFIX/lib for PREFIX/bin), else the one this cmdsql was built with, else
+// "libcmdsql.so" through the system's search.
 std::string libraryPath(const std::string& option);
 
 }  // namespace cmdsql::tool

@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "cmdsql/cmdsql.h"
 #include "cmdsql/mysql_support.h"
 #include "connection.h"
 #include "dry_run.h"
@@ -149,7 +150,7 @@ int run(int argc, char** argv) {
     return static_cast<int>(ExitStatus::kUsage);
   }
   if (options.version) {
-    std::printf("cmdsql %s\n", CMDSQL_TOOL_VERSION);
+    std::printf("cmdsql %s\n", CMDSQL_VERSION);
     return 0;
   }
   if (options.printDefaults) {

@@ -106,6 +106,7 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
   }
   CommandJoiner joiner(session.codec().encoding());
   int lineNumber = 0;
+  int firstLine = 0;  // of the command being read
   for (;;) {
     Interrupt::reset();
     char* input = nullptr;
@@ -126,6 +127,7 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     std::string text(input);
     std::free(input);
     ++lineNumber;
+    if (!joiner.pending()) firstLine = lineNumber;
     if (!joiner.pending() && trimmed(text).empty()) continue;
     if (!joiner.add(text)) continue;
     const std::string command = joiner.take();
@@ -159,7 +161,9 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
           }
         } else {
           const Interrupt::Running running;
+          session.setLocation("stdin:" + std::to_string(firstLine));
           session.execute(line);
+          session.setLocation("");
         }
         break;
     }

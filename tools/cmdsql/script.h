@@ -69,12 +69,15 @@ struct ScriptSettings {
 // `force`, which runs every line and returns the worst status; a lost connection always stops.
 ExitStatus runScript(const Script& script, Session& session, ScriptSettings settings);
 
-// Reads verb lines with line editing and history until end of input or quit.
 struct ReplSettings {
-  bool force = false;
+  bool force = false;       // a script that run sources goes on after a line that fails
   bool warnLocale = false;  // typed non-ASCII text cannot be read: say so at the start
 };
+
 class TraceSwitch;
+
+// Reads verb lines with line editing and history until end of input or quit.  `trace` switches
+// the library's trace for "trace on|off"; null when it cannot be switched.
 ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace);
 
 }  // namespace cmdsql::tool

@@ -1,6 +1,7 @@
 // File watches on Linux: one inotify instance per watch, watching the file's folder, read
-// without blocking.
+// without blocking and only when it has something to say.
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,10 @@ class InotifyWatch final : public FileWatch {
   InotifyWatch& operator=(const InotifyWatch&) = delete;
 
   bool fileMayHaveChanged() override {
+    // Asking how much there is to read is the cheapest look at the descriptor; most of the time
+    // there is nothing.
+    int waiting = 0;
+    if (!ended_ && ioctl(descriptor_, FIONREAD, &waiting) == 0 && waiting == 0) return false;
     bool changed = false;
     while (!ended_) {
       alignas(inotify_event) char buffer[4096];
