@@ -48,8 +48,11 @@ void useOwnDatabase() {
   (void)done;
 }
 
+// In the build tree rather than the shared temporary folder, where whatever cleans that folder
+// could remove the data or socket of a server still in use.
 OwnServer::OwnServer() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "cmdsql-own-db.XXXXXX").string();
+  std::filesystem::create_directories(CMDSQL_BUILD_DIR "/test-own-db");
+  std::string pattern = CMDSQL_BUILD_DIR "/test-own-db/XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
 }

@@ -32,9 +32,10 @@ class HostConnection {
 // each other's tables.  The database is dropped when the process ends.  Idempotent.
 void useOwnDatabase();
 
-// A private server in a fresh temporary folder, started by the same script as the suite's own.
-// start() also points the CMDSQL_TEST_* variables of this process at it, so that TestDatabase
-// and ServerSettings::fromEnvironment() reach it; a restart gets a new port and password.
+// A private server in a fresh folder of the build tree, started by the same script as the
+// suite's own.  start() also points the CMDSQL_TEST_* variables of this process at it, so that
+// TestDatabase and ServerSettings::fromEnvironment() reach it; a restart gets a new port and
+// password.
 class OwnServer {
  public:
   OwnServer();

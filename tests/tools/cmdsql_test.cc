@@ -571,10 +571,16 @@ TEST_F(ReplTest, AConnectionKilledByTheServerIsReportedAndTheNextLineWorks) {
   ASSERT_TRUE(line("vars 2004", "\r\n1\r\n"));
   const std::size_t from = terminal_->mark();
   terminal_->type("read {&R&select connection_id()}\r");
-  ASSERT_TRUE(terminal_->readUntil("}\r\n", from)) << terminal_->output();
-  const std::size_t at = terminal_->output().find("}\r\n", from) + 3;
-  ASSERT_TRUE(terminal_->readUntil("\r\n", at)) << terminal_->output();
-  const std::string id = terminal_->output().substr(at, terminal_->output().find('\r', at) - at);
+  // The answer is the first line of digits: the typed line may be echoed twice, by the terminal
+  // before libedit takes it over and by libedit.
+  std::string id;
+  for (std::size_t at = from; id.empty();) {
+    ASSERT_TRUE(terminal_->readUntil("\r\n", at)) << terminal_->output();
+    const std::size_t end = terminal_->output().find("\r\n", at);
+    const std::string row = terminal_->output().substr(at, end - at);
+    if (!row.empty() && row.find_first_not_of("0123456789") == std::string::npos) id = row;
+    at = end + 2;
+  }
   db_.exec("KILL " + id);
   EXPECT_TRUE(line("read {&R&select 1}", "lost the connection to the server: "))
       << terminal_->output();

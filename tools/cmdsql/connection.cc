@@ -124,10 +124,8 @@ bool cancelStatement(const ConnectionOptions& options, unsigned long threadId, s
 std::optional<std::string> askPassword() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
   if (tty < 0) return readLine(STDIN_FILENO);
-  static const char kPrompt[] = "Enter password: ";
-  if (write(tty, kPrompt, sizeof kPrompt - 1) < 0) {
-    // The prompt is a courtesy; reading goes on without it.
-  }
+  // Echo goes off before the prompt shows: switching it off discards what was typed so far, so
+  // a password typed as soon as the prompt appears must come after that.
   termios saved{};
   const bool isTerminal = tcgetattr(tty, &saved) == 0;
   if (isTerminal) {
@@ -135,6 +133,10 @@ std::optional<std::string> askPassword() {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
     tcsetattr(tty, TCSAFLUSH, &quiet);
+  }
+  static const char kPrompt[] = "Enter password: ";
+  if (write(tty, kPrompt, sizeof kPrompt - 1) < 0) {
+    // The prompt is a courtesy; reading goes on without it.
   }
   std::optional<std::string> password = readLine(tty);
   if (isTerminal) tcsetattr(tty, TCSAFLUSH, &saved);

@@ -1,5 +1,6 @@
 #include "interrupt.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,7 +53,12 @@ void Interrupt::install(std::function<void()> cancel) {
   mainThread = pthread_self();
   watcher = std::thread([cancel = std::move(cancel)] {
     char byte = 0;
-    while (read(wakeUp[0], &byte, 1) == 1 && byte != 'q') {
+    for (;;) {
+      const ssize_t n = read(wakeUp[0], &byte, 1);
+      // The signal may be handled on this thread (libedit sends it again to the whole process):
+      // its read is interrupted then, and the watcher must stay for the next Ctrl-C.
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1 || byte == 'q') break;
       if (byte == 'c') cancel();
       if (byte == 't') repeatUntilSeen();
     }
