@@ -410,8 +410,9 @@ TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
 TEST_F(CmdsqlTest, HelpVersionAndSettingsNameWhatIsInUse) {
   const Finished help = bare({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"CMDSQL_DICTIONARY ", "CMDSQL_DICTIONARY_PASSWORD", "CMDSQL_TRACE",
-                           "--print-settings", "-e, --execute"}) {
+  for (const char* text :
+       {"CMDSQL_DICTIONARY ", "CMDSQL_DICTIONARY_PASSWORD", "CMDSQL_DICTIONARY_CODEPAGE",
+        "CMDSQL_TRACE", "--print-settings", "-e, --execute"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   EXPECT_NE(help.out.find("dictionary       " + std::string(CMDSQL_SAMPLE_DICTIONARY) + "\n"),

@@ -113,6 +113,7 @@ std::string settingsText(const Options& options) {
       std::string("CMDSQL_DICTIONARY_PASSWORD  ") +
       (std::getenv("CMDSQL_DICTIONARY_PASSWORD") != nullptr ? "(set)" : "(not set: the default)") +
       "\n";
+  text += "CMDSQL_DICTIONARY_CODEPAGE  " + settingText("CMDSQL_DICTIONARY_CODEPAGE") + "\n";
   text += "CMDSQL_TRACE                " + settingText("CMDSQL_TRACE") + "\n";
   text += "CMDSQL_LIBRARY              " + settingText("CMDSQL_LIBRARY") + "\n";
   return text;

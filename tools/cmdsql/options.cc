@@ -434,6 +434,8 @@ Settings (environment):
   CMDSQL_DICTIONARY           the command dictionary file (default: 命令库.mdb in the current
                               directory, else beside libcmdsql.so)
   CMDSQL_DICTIONARY_PASSWORD  the dictionary's password
+  CMDSQL_DICTIONARY_CODEPAGE  the code page of Jet 3 dictionaries whose header says 1252
+                              (default: 936, GBK)
   CMDSQL_TRACE                stderr or a file: the library's trace (as --trace)
   CMDSQL_HISTORY              the REPL's history file (default ~/.cmdsql_history; empty: none)
 
