@@ -128,12 +128,23 @@ bool Terminal::readUntil(const std::string& text, std::size_t from) {
 }
 
 int Terminal::wait() {
-  while (readSome(200)) {
-  }
-  if (pid_ > 0) {
+  // A child that lost a keystroke would wait for it for ever: after a minute it is killed, and the
+  // test fails with what it printed instead of running into the CTest timeout without a word.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pid_ > 0) {
     int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_) status_ = exitStatus(status);
-    pid_ = -1;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = exitStatus(status);
+      pid_ = -1;
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      output_ += "\n[the program did not end within a minute and was killed]\n";
+      status_ = -1;
+      pid_ = -1;
+    } else {
+      readSome(100);
+    }
   }
   while (readSome(50)) {
   }

@@ -38,7 +38,8 @@ class Terminal {
   bool readUntil(const std::string& text, std::size_t from = 0);
   // Where the output read so far ends, for a later readUntil.
   std::size_t mark() const { return output_.size(); }
-  // Waits for the child's exit and returns its status, reading what is left of its output.
+  // Waits for the child's exit and returns its status, reading what is left of its output; a
+  // child still running after a minute is killed and gives -1.
   int wait();
 
   const std::string& output() const { return output_; }
