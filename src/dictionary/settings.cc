@@ -32,7 +32,8 @@ const char* dictionaryFileName() {
 }
 
 std::string dictionaryFilePath() {
-  const std::string configured = readSetting(kDictionaryFileSetting).value_or("");
+  // Not const, so that it is moved out rather than copied.
+  std::string configured = readSetting(kDictionaryFileSetting).value_or("");
   if (!configured.empty()) return configured;
   if (fileStamp(dictionaryFileName())) return dictionaryFileName();
   const std::string directory = libraryDirectory();

@@ -75,7 +75,7 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& 
     }
     // Without a ")" after it, no later keyword is a reference either: one search for it, not one
     // per keyword over the rest of the text.
-    int close = findText(work, ")", open + 1);
+    int close = findFromBoundary(work, ")", open + 1);
     if (close == -1) return work;
     std::string name = midText(work, open + 1, close - open - 1);
     bool seen = false;
@@ -89,7 +89,8 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& 
       fieldUnread = true;
       return work;
     }
-    work = replaceText(work, concatTexts(kFieldKeyword, "(", name, ")"), value);
+    // The reference is the text from the keyword to the ")", read where it stands.
+    work = replaceText(work, midView(work, p, close - p + 1), value);
     replaced.push_back(std::move(name));
     from = p;
   }
