@@ -17,18 +17,6 @@
 namespace cmdsql::test {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), got);
-  pclose(pipe);
-  return output;
-}
-
 // What `mdb-export -H -d '\t' -Q -e -b strip` prints for the table.
 std::string mdbExport(const std::string& path, const std::string& table) {
   return run(std::string(MDB_EXPORT_PROGRAM) + " -H -d '\t' -Q -e -b strip '" + path + "' '" +

@@ -28,6 +28,7 @@ namespace {
 
 using test::gbk;
 using test::Records;
+using test::run;
 using test::TemporaryDirectory;
 using test::writeDictionary;
 
@@ -39,18 +40,6 @@ const Records kChineseRecords = {
     {"聚合_空值()", ""},
     {"系统信息_長い名前縗運()", std::string(100, 'x') + "(" + std::string(50, 'y')},
 };
-
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), got);
-  pclose(pipe);
-  return output;
-}
 
 std::string lookUp(const std::string& key) {
   const DictionaryRecordSet recordSet = queryDictionary(gbk(key));
