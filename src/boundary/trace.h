@@ -36,9 +36,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "boundary/reason.h"
 
 namespace cmdsql::trace {
 
@@ -74,7 +76,7 @@ struct Field {
 };
 
 // An export was called: its GBK name and its arguments (texts as received, handles as numbers).
-void command(std::string_view exportName, std::initializer_list<Field> arguments);
+void command(std::string_view exportName, std::span<const Field> arguments);
 
 // A stage of the rewriting pipeline produced `result`; `why` says why a stage gave up, when it
 // did (written after the result in parentheses).
@@ -123,26 +125,11 @@ class Stopwatch {
   Clock::time_point start_;
 };
 
-// The reason of a failed call, for the host, also when the trace is off.
-//
-// command() begins a call and forgets the reason of the previous one.  During the call, the
-// first reason given is kept: the root cause comes first (a refused statement, then the stage
-// that gave up because of it).  A stage that gives up with a `why` gives it as a reason.  At the
-// end of the call the export says whether it failed; the reason of a failed call is published
-// (on Linux to the MySQL support component, which hands it to the host), else the empty text.
-// Off the failure paths this costs a flag test per call.
-void reason(std::string_view why);
-void endCall(bool failed);
-
-// While one lives, reasons are not kept: for lookups whose failure the caller handles (a column
-// type that cannot be looked up is the empty type), which is no reason for a failed call.
-class QuietReasons {
- public:
-  QuietReasons();
-  ~QuietReasons();
-  QuietReasons(const QuietReasons&) = delete;
-  QuietReasons& operator=(const QuietReasons&) = delete;
-};
+// A reason to give up on the call, kept for the host (reason.h); the stages give theirs here.
+inline void reason(std::string_view why) {
+  cmdsql::reason::give(why);
+}
+using QuietReasons = cmdsql::reason::Quiet;
 
 // The text as the trace writes it: between double quotes, password literals hidden, with the
 // escapes and the encoding described above.  Exposed for the trace's own tests.

@@ -10,6 +10,7 @@
 // the INSERT is not sent at all rather than written without the field.  A value that cannot be
 // escaped keeps the INSERT from being sent as well.  A buffer that a write
 // command left incomplete makes the answer false as well.
+#include "boundary/trace.h"
 #include "db/mysql.h"
 #include "exec/column_class.h"
 #include "exec/executors.h"
@@ -41,9 +42,16 @@ std::optional<InsertStatement> insertStatement(const TableEntry& entry,
   for (const FieldAssignment& field : entry.fields) {
     const std::optional<std::string> type =
         lookupColumnType(connection, table, replaceText(field.fieldName, "`"));
-    if (!type) return std::nullopt;
+    if (!type) {
+      trace::reason(concatTexts("the type of column ", field.fieldName, " of ", table,
+                                " could not be looked up"));
+      return std::nullopt;
+    }
     const ColumnTypeClass typeClass = classifyColumnType(*type);
     if (typeClass == ColumnTypeClass::Other) {
+      trace::reason(
+          concatTexts("column ", field.fieldName, " of ", table,
+                      " does not exist or takes no value: the row is written without it"));
       statement.everyField = false;
       continue;
     }
@@ -67,6 +75,9 @@ bool executeInsertBuffer(ConnectionHandle connection) {
   const bool incomplete = state.insertBufferIncomplete;
   state.insertBufferIncomplete = false;
   std::string statusDigits = incomplete ? "0" : "";
+  if (incomplete) {
+    trace::reason("a write command since the last execution could not collect all its statements");
+  }
   for (const TableEntry& entry : buffer) {
     const std::optional<InsertStatement> statement = insertStatement(entry, connection);
     if (!statement) {

@@ -9,6 +9,7 @@
 // when its UPDATE fails, and without being sent when the stages could not rewrite it (a stage
 // gave up, a field of the current record cannot be read), when its column does not exist or
 // takes no value of either class, and when the type lookup failed.
+#include "boundary/trace.h"
 #include "command/classifier.h"
 #include "db/mysql.h"
 #include "exec/column_class.h"
@@ -37,9 +38,17 @@ Outcome runUpdateStatement(ConnectionHandle connection, std::string_view stateme
   if (!fieldValue) return Outcome::Failed;
   const std::optional<std::string> type =
       lookupColumnType(connection, names[0], replaceText(names[1], "`"));
-  if (!type) return Outcome::Failed;
+  if (!type) {
+    trace::reason(
+        concatTexts("the type of column ", names[1], " of ", names[0], " could not be looked up"));
+    return Outcome::Failed;
+  }
   const ColumnTypeClass typeClass = classifyColumnType(*type);
-  if (typeClass == ColumnTypeClass::Other) return Outcome::Failed;
+  if (typeClass == ColumnTypeClass::Other) {
+    trace::reason(
+        concatTexts("column ", names[1], " of ", names[0], " does not exist or takes no value"));
+    return Outcome::Failed;
+  }
   const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
   if (!literal) return Outcome::Failed;
   const std::string update = concatTexts("update ", names[0], " set `", names[1], "`=", *literal,

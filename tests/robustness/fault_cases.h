@@ -53,6 +53,13 @@ std::string answerOf(Library& lib, const Step& step, int32_t connection,
 // The answer an export gives when a call fails.
 std::string failureOf(Export what);
 
+// Every failure result carries a reason: call right after the step's export returned, with its
+// answer and its answer without faults.  Counts the failure results (those that differ from the
+// answer without faults) and those among them without a reason, and says which.
+void expectReason(const Step& step, const std::string& answer, const std::string& normal);
+// "N failure results, M without a reason", for the log of a test program.
+std::string reasonTally();
+
 // The database of the cases, made afresh for the test program (and dropped at its end).
 class FaultDatabase {
  public:
