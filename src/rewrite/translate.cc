@@ -82,7 +82,8 @@ std::vector<std::string_view> prefixedNames(std::string_view text) {
 // The SQL name for a prefixed name; the empty text when the dictionary does not translate it,
 // nullopt when the lookup failed.
 std::optional<std::string> lookUp(std::string_view name) {
-  const dictionary::DictionaryRecordSet recordSet = dictionary::queryDictionary(concatTexts(name, "()"));
+  const dictionary::DictionaryRecordSet recordSet =
+      dictionary::queryDictionary(concatTexts(name, "()"));
   if (recordSet == 0) return std::nullopt;
   std::string sqlName;
   if (dictionary::moveToFirstRecord(recordSet)) {

@@ -165,7 +165,8 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, JetWriterTest, ::testing::Values(dictionary::kJet3, dictionary::kJet4),
+INSTANTIATE_TEST_SUITE_P(Versions, JetWriterTest,
+                         ::testing::Values(dictionary::kJet3, dictionary::kJet4),
                          [](const auto& info) {
                            return info.param == dictionary::kJet3 ? "Jet3" : "Jet4";
                          });

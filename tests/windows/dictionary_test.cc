@@ -151,7 +151,8 @@ Outcome readChanged(const std::string& bytes) {
   outcome.opens = dictionary::openDictionary(path, "");
   if (outcome.opens) {
     const dictionary::DictionaryRecordSet set = dictionary::queryDictionary(gbk("数学_绝对值()"));
-    if (dictionary::moveToFirstRecord(set)) outcome.absoluteValue = dictionary::readDictionaryColumn(set, 1);
+    if (dictionary::moveToFirstRecord(set))
+      outcome.absoluteValue = dictionary::readDictionaryColumn(set, 1);
     dictionary::closeDictionaryRecordSet(set);
   }
   dictionary::closeDictionary();

@@ -31,7 +31,7 @@ namespace cmdsql::dict {
 enum class ColumnKind { kText, kMemo };
 
 struct WriteOptions {
-  uint8_t version = dictionary::kJet4;               // dictionary::kJet3 or dictionary::kJet4
+  uint8_t version = dictionary::kJet4;       // dictionary::kJet3 or dictionary::kJet4
   std::string password;                      // UTF-8; empty: no password
   double creationDate = 0;                   // days since 1899-12-30; 0: now
   ColumnKind keyKind = ColumnKind::kText;    // 中文名称

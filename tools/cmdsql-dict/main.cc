@@ -176,13 +176,14 @@ std::optional<std::vector<Entry>> readTsv(const std::string& path) {
 }
 
 const cmdsql::dictionary::AccessReadOptions& readOptions() {
-  static const auto options = cmdsql::dictionary::dictionaryReadOptions(cmdsql::dictionary::kCodePageUtf8);
+  static const auto options =
+      cmdsql::dictionary::dictionaryReadOptions(cmdsql::dictionary::kCodePageUtf8);
   return options;
 }
 
 // The Access file, read through the library's own reader, when the password opens it.
 std::optional<cmdsql::dictionary::AccessFile> openAccessFile(const std::string& path,
-                                                     const std::string& password) {
+                                                             const std::string& password) {
   auto bytes = readInput(path);
   if (!bytes) return std::nullopt;
   std::string error;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "dictionary/dictionary.h"
 #include "db/dictionary_fixture.h"
+#include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
 #include "support/gbk.h"
 
@@ -94,7 +94,8 @@ TEST_F(TranslateTest, ADictionaryThatDoesNotOpenDropsTheStatement) {
       EXPECT_EQ(translate(statement), "") << statement;
     }
     {
-      ScopedEnvironment missing(dictionary::kDictionaryFileSetting, directory_.file("none.mdb").c_str());
+      ScopedEnvironment missing(dictionary::kDictionaryFileSetting,
+                                directory_.file("none.mdb").c_str());
       EXPECT_EQ(translate(statement), "") << statement;
     }
     EXPECT_NE(translate(statement), "") << "the default password opens it again";
