@@ -58,8 +58,8 @@ void classifyCommand(std::string_view command, CommandKind kind) {
     int ampersand = findText(piece, "&", brace);
     std::string letter = midText(piece, static_cast<int64_t>(ampersand) + 1, 1);
     if (compareTextNoCase(letter, info.letter) != 0) continue;
-    if (kind == CommandKind::Call &&
-        (!textEquals(leftText(piece, 1), "{") || !textEquals(rightText(piece, 1), "}"))) {
+    if (kind == CommandKind::Call && (!piece.starts_with('{') || !piece.ends_with('}') ||
+                                      !isCharacterStart(piece, piece.size() - 1))) {
       return;
     }
     list.push_back(std::move(piece));  // the pieces are this call's own: no second copy

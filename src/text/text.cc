@@ -123,6 +123,10 @@ int characterLength(std::string_view text, std::size_t i) {
   return 1;
 }
 
+bool isCharacterStart(std::string_view text, std::size_t i) {
+  return alignForward(text, i) == i;
+}
+
 int textLength(std::string_view text) {
   return static_cast<int>(text.size());
 }
