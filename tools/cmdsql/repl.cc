@@ -31,7 +31,7 @@ std::string historyFile() {
   return home != nullptr && *home != '\0' ? std::string(home) + "/.cmdsql_history" : "";
 }
 
-std::string trimmed(std::string_view text) {
+std::string withoutBlanksOrSemicolon(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return "";
   const std::size_t end = text.find_last_not_of(" \t;");
@@ -70,7 +70,8 @@ char** completeVerb(const char* text, int start, int) {
 bool showHelp(const std::string& command) {
   const std::size_t space = command.find_first_of(" \t");
   const std::string first = command.substr(0, space);
-  const std::string rest = space == std::string::npos ? "" : trimmed(command.substr(space));
+  const std::string rest =
+      space == std::string::npos ? "" : withoutBlanksOrSemicolon(command.substr(space));
   if (first == "help") {
     if (rest.empty()) {
       std::fputs(kHelp, stdout);
@@ -128,10 +129,10 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     std::free(input);
     ++lineNumber;
     if (!joiner.pending()) firstLine = lineNumber;
-    if (!joiner.pending() && trimmed(text).empty()) continue;
+    if (!joiner.pending() && withoutBlanksOrSemicolon(text).empty()) continue;
     if (!joiner.add(text)) continue;
     const std::string command = joiner.take();
-    const std::string word = trimmed(command);
+    const std::string word = withoutBlanksOrSemicolon(command);
     if (!mentionsSecret(command) && terminal) add_history(command.c_str());
     if (word == "quit" || word == "exit" || word == "\\q") break;
     if (showHelp(word)) continue;
