@@ -48,7 +48,7 @@
 
 #include "dictionary/access_header.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 inline constexpr unsigned kCodePageGbk = 936;
 inline constexpr unsigned kCodePageWestern = 1252;
@@ -119,6 +119,6 @@ class AccessFile {
   AccessHeader header_;
 };
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_ACCESS_FILE_H_

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cmdsql::db::jet {
+namespace cmdsql::dictionary::jet {
 
 struct Format {
   bool jet4;
@@ -67,6 +67,6 @@ inline RowPointer rowPointer(uint32_t value) {
   return {value >> 8, value & 0xff};
 }
 
-}  // namespace cmdsql::db::jet
+}  // namespace cmdsql::dictionary::jet
 
 #endif  // CMDSQL_DICTIONARY_JET_FORMAT_H_

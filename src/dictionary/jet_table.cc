@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-namespace cmdsql::db::jet {
+namespace cmdsql::dictionary::jet {
 namespace {
 
 constexpr uint32_t kMemoInline = 0x80000000;
@@ -281,4 +281,4 @@ std::optional<StoredText> Table::text(const Column& column, std::string_view val
   return storedText(*bytes, pages_.format().jet4);
 }
 
-}  // namespace cmdsql::db::jet
+}  // namespace cmdsql::dictionary::jet

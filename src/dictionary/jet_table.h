@@ -12,7 +12,7 @@
 
 #include "dictionary/jet_pages.h"
 
-namespace cmdsql::db::jet {
+namespace cmdsql::dictionary::jet {
 
 struct Column {
   std::string storedName;  // as the file stores it (see storedText)
@@ -73,6 +73,6 @@ class Table {
 // A stored Text value or name as text: Jet 4 bytes that start FF FE are compressed.
 std::optional<StoredText> storedText(std::string_view bytes, bool jet4);
 
-}  // namespace cmdsql::db::jet
+}  // namespace cmdsql::dictionary::jet
 
 #endif  // CMDSQL_DICTIONARY_JET_TABLE_H_
