@@ -271,6 +271,12 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {},
        "",
        {"a取字段值(姓名)\n", "warning: 取字段值(姓名) is left as written: there is no current", 0}},
+      // The server's warnings only when asked for.
+      {{"read", "{&R&select cast('12abc' as signed)}"}, {}, "", {"12\n", "", 0}},
+      {{"--show-warnings", "read", "{&R&select cast('12abc' as signed)}"},
+       {},
+       "",
+       {"12\n", "cmdsql: Warning (Code 1292): Truncated incorrect INTEGER value: '12abc'", 0}},
       {{"photo", "{&R&select 姓名 from 学生 where 学号='2001'}", "-o", photo},
        {},
        "",
@@ -467,6 +473,11 @@ TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
   EXPECT_NE(printed.out.find("--password=*****\n"), std::string::npos);
   EXPECT_EQ(printed.out.find("--port"), std::string::npos) << "the server's group is not ours";
   EXPECT_EQ(printed.out.find(server_.password), std::string::npos);
+  // A key of the [cmdsql] group that cmdsql does not know stops the run, named; in [client]
+  // it belongs to another program.
+  writeFile(dir_ / "typo.cnf", "[client]\nno-beep\n[cmdsql]\nfail_emtpy\n");
+  expectRun(bare({"--defaults-extra-file=" + (dir_ / "typo.cnf").string(), "read", "x"}),
+            {"", "typo.cnf: unknown option 'fail-emtpy' in the [cmdsql] group", 2}, "typo");
 }
 
 TEST_F(CmdsqlTest, HelpVersionAndSettingsNameWhatIsInUse) {

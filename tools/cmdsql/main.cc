@@ -285,6 +285,7 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
   {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
+    settings.showWarnings = options.showWarnings;
     settings.interactive = repl;
     settings.verbose = options.verbose;
     Session session(

@@ -60,8 +60,28 @@ void Session::printWarnings() const {
   }
 }
 
+void Session::printServerWarnings() const {
+  const int32_t recordSet = cmdsql_mysql_query(connection_(), "show warnings");
+  if (recordSet == 0) return;
+  do {
+    const char* value = nullptr;
+    size_t length = 0;
+    std::string fields[3];
+    for (int32_t index = 0; index < 3; ++index) {
+      if (cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_TEXT, &value, &length)) {
+        fields[index] = codec_.toTerminal(std::string_view(value, length));
+      }
+    }
+    if (!fields[0].empty()) complain(fields[0] + " (Code " + fields[1] + "): " + fields[2]);
+  } while (cmdsql_mysql_next_row(recordSet) != 0);
+  cmdsql_mysql_free(recordSet);
+}
+
 ExitStatus Session::execute(const VerbLine& line) {
   const ExitStatus status = run(line);
+  if (settings_.showWarnings && line.verb != Verb::kVars && status != ExitStatus::kUsage) {
+    printServerWarnings();
+  }
   if (status == ExitStatus::kFalse && lost_ && lost_()) return ExitStatus::kCannotConnect;
   return status;
 }

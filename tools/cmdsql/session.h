@@ -28,7 +28,8 @@ namespace cmdsql::tool {
 
 struct SessionSettings {
   bool failEmpty = false;
-  bool interactive = false;  // the REPL: an empty result is shown as "(empty text)"
+  bool showWarnings = false;  // the server's warnings after each verb that sent statements
+  bool interactive = false;   // the REPL: an empty result is shown as "(empty text)"
   bool verbose = false;
 };
 
@@ -75,6 +76,9 @@ class Session {
   std::string libraryReason() const;
   // The warnings of the library's last call, each as "cmdsql: [FILE:LINE: ]warning: TEXT".
   void printWarnings() const;
+  // The warnings the server kept of the last statement on the connection, as
+  // "cmdsql: [FILE:LINE: ]Warning (Code 1292): Truncated incorrect INTEGER value: '12abc'".
+  void printServerWarnings() const;
 
   const Exports& exports_;
   const TextCodec& codec_;
