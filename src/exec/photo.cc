@@ -35,8 +35,7 @@ bool readPhoto(std::string_view command, ConnectionHandle connection, int32_t* l
     writeHead(block);
     return true;
   }
-  bool fieldUnread = false;
-  PlacedText work = substituteReferences(command, fieldUnread);
+  PlacedText work = substituteForReading(command);
   work = translateFunctionNames(std::move(work));
   BlobBlock blob{block};
   work = evaluateEmbeddedQueries(std::move(work), blob);

@@ -71,9 +71,8 @@ class Output {
   PlacedText placed_;
 };
 
-}  // namespace
-
-PlacedText substituteReferences(std::string_view statement, bool& fieldUnread) {
+// The pass; `unread` is the first field reference whose read failed.
+PlacedText substitute(std::string_view statement, bool& fieldUnread, std::string_view& unread) {
   fieldUnread = false;
   const LibraryState& state = libraryState();
   const TextList& values = state.variableValues;
@@ -127,6 +126,7 @@ PlacedText substituteReferences(std::string_view statement, bool& fieldUnread) {
     if (fieldUnread) continue;  // after a failed read only fields already read are replaced
     if (!db::readFieldText(state.recordSet, name, read)) {
       fieldUnread = true;
+      unread = statement.substr(p, close + 1 - p);
       continue;
     }
     const std::size_t offset = output.place(p, read, close + 1, true);
@@ -138,9 +138,28 @@ PlacedText substituteReferences(std::string_view statement, bool& fieldUnread) {
   return result;
 }
 
-std::string substituteVariablesAndFields(std::string_view statement) {
+}  // namespace
+
+PlacedText substituteReferences(std::string_view statement, bool& fieldUnread) {
+  std::string_view unread;
+  return substitute(statement, fieldUnread, unread);
+}
+
+PlacedText substituteForReading(std::string_view statement) {
   bool fieldUnread = false;
-  return substituteReferences(statement, fieldUnread).text;
+  std::string_view unread;
+  PlacedText result = substitute(statement, fieldUnread, unread);
+  if (fieldUnread) {
+    trace::warning(concatTexts(unread, " is left as written: ",
+                               libraryState().recordSet == 0
+                                   ? "there is no current record"
+                                   : "the current record has no such field, or it cannot be read"));
+  }
+  return result;
+}
+
+std::string substituteVariablesAndFields(std::string_view statement) {
+  return substituteForReading(statement).text;
 }
 
 std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread) {

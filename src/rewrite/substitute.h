@@ -31,10 +31,11 @@ namespace cmdsql {
 // keyword is a reference either.
 //
 // `fieldUnread` tells whether a field read failed.  Write and update statements are refused for
-// that; reads keep the reference.
+// that; reads keep the reference, which is a warning of the call: substituteForReading.
 PlacedText substituteReferences(std::string_view statement, bool& fieldUnread);
+PlacedText substituteForReading(std::string_view statement);
 
-// The text alone.
+// The text alone; the first form warns as substituteForReading does.
 std::string substituteVariablesAndFields(std::string_view statement);
 std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread);
 

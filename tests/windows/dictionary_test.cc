@@ -207,9 +207,10 @@ TEST(WindowsDictionary, ReadsOrRefusesChangedFiles) {
          return true;
        },
        {true, "ABS"}},
-      {"a deleted row",
+      // The table's definition still counts the row: the rows do not add up.
+      {"a row marked as moved there with no pointer to it",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x80'); },
-       {true, std::nullopt}},
+       {false, {}}},
       {"a row moved to another page",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x40'); },
        {false, {}}},
