@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/mysql.h"
+#include "text/gbk_bytes.h"
 #include "text/text.h"
 
 namespace cmdsql {
@@ -45,13 +46,9 @@ struct DecimalSpelling {
   std::string normalised;  // without spaces, "+" and leading zeros: "-0.50", "12e+3"
 };
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 std::size_t digitRun(std::string_view text, std::size_t i) {
   std::size_t end = i;
-  while (end < text.size() && isDigit(text[end])) ++end;
+  while (end < text.size() && gbk::isAsciiDigit(text[end])) ++end;
   return end - i;
 }
 
@@ -119,6 +116,12 @@ std::string numericLiteral(std::string_view value) {
 }
 
 }  // namespace
+
+std::string noValueReason(std::string_view tableName, std::string_view fieldName,
+                          std::string_view typeName) {
+  if (typeName.empty()) return concatTexts(tableName, " has no column ", fieldName);
+  return concatTexts("the column ", tableName, ".", fieldName, " (", typeName, ") takes no value");
+}
 
 ColumnTypeClass classifyColumnType(std::string_view typeName) {
   const std::string_view firstWord = typeName.substr(0, typeName.find_first_of("( "));
