@@ -163,6 +163,8 @@ std::string elapsedText(std::chrono::nanoseconds elapsed) {
 // The reason of the call in progress and whether the host holds a reason published earlier.
 struct Reason {
   std::string text;
+  std::string warnings;  // each ended by a NUL
+  int warningCount = 0;
   bool given = false;
   bool published = false;
   int quiet = 0;  // QuietReasons alive
@@ -249,20 +251,42 @@ QuietReasons::~QuietReasons() {
   --callReason().quiet;
 }
 
+void warning(std::string_view what) {
+  Reason& r = callReason();
+  if (r.quiet > 0 || what.empty() || r.warningCount >= kMaxWarnings) return;
+  r.warnings.append(what);
+  r.warnings.push_back('\0');
+  ++r.warningCount;
+  if (!enabled()) return;
+  std::string line = "[cmdsql] warning ";
+  line += quoted(what);
+  writeLine(std::move(line));
+}
+
 void endCall(bool failed) {
   Reason& r = callReason();
-  if (failed && r.given) {
-    publishReason(r.text);
+  const bool withReason = failed && r.given;
+  if (withReason || r.warningCount > 0) {
+    std::string kept = withReason ? r.text : std::string();
+    if (r.warningCount > 0) {
+      kept.push_back('\0');
+      kept += r.warnings;
+    }
+    publishReason(kept);
     r.published = true;
   } else if (r.published) {
     publishReason({});
     r.published = false;
   }
   r.given = false;
+  r.warnings.clear();
+  r.warningCount = 0;
 }
 
 void command(std::string_view exportName, std::initializer_list<Field> arguments) {
   callReason().given = false;
+  callReason().warnings.clear();
+  callReason().warningCount = 0;
   if (!enabled()) return;
   std::string line = "[cmdsql] command ";
   appendName(exportName, line);

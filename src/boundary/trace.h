@@ -134,6 +134,15 @@ class Stopwatch {
 void reason(std::string_view why);
 void endCall(bool failed);
 
+// What the call skipped or left as written without failing (a statement of the wrong shape, a
+// Read statement whose marker is misspelled, statements of another kind, a reference left as
+// written), for the host as warnings; the trace shows each as it is given.  They travel with
+// the reason: what endCall publishes is the reason (empty when the call succeeded) and, after
+// its terminating NUL, each warning ended by a NUL, the list closed by an empty one, so a host
+// that reads the reason as a C string sees it as ever.  At most kMaxWarnings are kept a call.
+inline constexpr int kMaxWarnings = 16;
+void warning(std::string_view what);
+
 // While one lives, reasons are not kept: for lookups whose failure the caller handles (a column
 // type that cannot be looked up is the empty type), which is no reason for a failed call.
 class QuietReasons {

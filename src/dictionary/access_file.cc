@@ -4,7 +4,7 @@
 #include "dictionary/jet_table.h"
 #include "dictionary/platform.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 constexpr std::string_view kJetMagic("Standard Jet DB", 15);
@@ -336,4 +336,4 @@ std::optional<std::vector<std::vector<AccessValue>>> AccessFile::readColumns(
   return readTexts(*read, positions, texts, error);
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 // Code pages in which the bytes 0x00-0x7F are ASCII and never part of a longer character.
@@ -60,4 +60,4 @@ std::optional<std::string> convertCodePage(std::string_view text, unsigned from,
   return converter.convert(text);
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 inline constexpr unsigned kCodePageUtf16 = 1200;
 
@@ -38,6 +38,6 @@ class CodePageConverter {
 // One text converted; for a single text, a converter of its own.
 std::optional<std::string> convertCodePage(std::string_view text, unsigned from, unsigned to);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_CODE_PAGE_H_

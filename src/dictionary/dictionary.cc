@@ -12,7 +12,7 @@
 #include "dictionary/platform.h"
 #include "dictionary/settings.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 // GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.
@@ -155,4 +155,4 @@ void closeDictionary() {
   state.recordSets.clear();
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

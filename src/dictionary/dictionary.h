@@ -33,7 +33,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 // A record set of the dictionary; 0 means none.
 using DictionaryRecordSet = int32_t;
@@ -60,6 +60,6 @@ void closeDictionaryRecordSet(DictionaryRecordSet recordSet);
 // Closes the dictionary and releases every record set.
 void closeDictionary();
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_DICTIONARY_H_

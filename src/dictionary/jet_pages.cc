@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace cmdsql::db::jet {
+namespace cmdsql::dictionary::jet {
 namespace {
 
 constexpr uint16_t kOffsetMask = 0x1fff;
@@ -145,4 +145,4 @@ bool Pages::forEachMappedPage(RowPointer map, const std::function<bool(uint32_t)
   return true;
 }
 
-}  // namespace cmdsql::db::jet
+}  // namespace cmdsql::dictionary::jet

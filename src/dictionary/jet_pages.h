@@ -17,7 +17,7 @@
 
 #include "dictionary/jet_format.h"
 
-namespace cmdsql::db::jet {
+namespace cmdsql::dictionary::jet {
 
 enum class SlotKind { kRow, kDeleted, kMoved, kMovedHere };
 
@@ -73,6 +73,6 @@ class Pages {
 // key XOR the page number, as four little-endian bytes).  A key of 0 leaves the pages as they are.
 std::string decodePages(std::string file, uint32_t databaseKey, std::size_t pageSize);
 
-}  // namespace cmdsql::db::jet
+}  // namespace cmdsql::dictionary::jet
 
 #endif  // CMDSQL_DICTIONARY_JET_PAGES_H_

@@ -8,7 +8,7 @@
 #include "dictionary/code_page.h"
 #include "dictionary/settings.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 constexpr const char* kTableUtf8 = "\xe5\x91\xbd\xe4\xbb\xa4\xe8\xa1\xa8";  // 命令表 (UTF-8)
@@ -62,4 +62,4 @@ std::string dictionaryOpenFailure(const std::string& path, std::string_view pass
   return escaped;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

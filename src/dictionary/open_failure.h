@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 // Looks at the file at `path` (UTF-8) again after openDictionary(path, password) failed and says
 // why, in GBK: "PATH: No such file or directory" (the system's reason), "PATH: Is a directory",
@@ -13,6 +13,6 @@ namespace cmdsql::db {
 // password is never part of it.  Reads the file once more: for failures only.
 std::string dictionaryOpenFailure(const std::string& path, std::string_view password);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_OPEN_FAILURE_H_

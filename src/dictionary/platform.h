@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 // What tells one state of a file from another without reading it: equal stamps, same file
 // unchanged.  The fields a platform does not know stay 0.
@@ -54,6 +54,6 @@ std::optional<std::string> readSetting(const char* name);
 // `directory` and `file` joined by the platform's separator.
 std::string joinPath(const std::string& directory, const std::string& file);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_PLATFORM_H_

@@ -3,7 +3,7 @@
 #include "dictionary/platform.h"
 #include "platform/library_location.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 // The one built-in default of the dictionary password; a setting overrides it.
@@ -49,4 +49,4 @@ AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {
   return options;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -117,6 +117,12 @@ std::string numericLiteral(std::string_view value) {
 
 }  // namespace
 
+std::string noValueReason(std::string_view tableName, std::string_view fieldName,
+                          std::string_view typeName) {
+  if (typeName.empty()) return concatTexts(tableName, " has no column ", fieldName);
+  return concatTexts("the column ", tableName, ".", fieldName, " (", typeName, ") takes no value");
+}
+
 ColumnTypeClass classifyColumnType(std::string_view typeName) {
   const std::string_view firstWord = typeName.substr(0, typeName.find_first_of("( "));
   if (isListed(kNumericTypes, firstWord)) return ColumnTypeClass::Numeric;

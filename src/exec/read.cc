@@ -1,4 +1,5 @@
 // The read command: one value for the host from a read command.
+#include "boundary/trace.h"
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "rewrite/embedded_query.h"
@@ -18,6 +19,17 @@ std::string rewriteForRead(std::string_view text) {
   return evaluateExpression(evaluated.text, evaluated.values);
 }
 
+// A text that looks like a Read statement but lacks its marker "{&R&select" ("{&R&selct 1}",
+// "{R&select 1}") comes back as written; the caller hears of it as a warning.
+void warnOfMisspelledMarker(std::string_view text) {
+  const bool looksLikeRead =
+      findText(text, "&R&", 1, true) != -1 || findText(text, "{R&", 1, true) != -1;
+  if (looksLikeRead && findText(text, "{&R&select", 1, true) == -1) {
+    trace::warning(
+        concatTexts("no {&R&select marker: the Read statement is left as written: ", text));
+  }
+}
+
 }  // namespace
 
 // The first Read statement is evaluated, the others are not looked at.  A command without kind
@@ -28,10 +40,15 @@ std::string readCommand(std::string_view command, ConnectionHandle connection) {
   state.connection = connection;
   if (connection == 0) return std::string();
   if (!state.rawCommand.empty()) {
+    warnOfMisspelledMarker(state.rawCommand);
     if (findText(state.rawCommand, "#") == -1) return state.rawCommand;
     return rewriteForRead(state.rawCommand);
   }
   if (state.readStatements.empty()) return std::string();
+  if (state.readStatements.size() > 1) {
+    trace::warning("only the first Read statement is evaluated; the others are left out");
+  }
+  warnOfMisspelledMarker(state.readStatements.front());
   return rewriteForRead(state.readStatements.front());
 }
 

@@ -62,7 +62,8 @@ std::optional<std::string> substituteVariables(std::string work, const TextList&
 // stands; a keyword not directly followed by "(", without a closing ")", or naming a field that
 // was already replaced stays as written.  Names come from the finitely many columns of the record
 // set, since a read of any other name fails, so the passes are bounded.
-std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& fieldUnread) {
+std::string substituteFields(std::string work, RecordSetHandle recordSet,
+                             std::string& unreadField) {
   std::vector<std::string> replaced;
   int64_t from = 1;
   for (;;) {
@@ -86,7 +87,7 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& 
     }
     std::string value;
     if (!db::readFieldText(recordSet, name, value)) {
-      fieldUnread = true;
+      unreadField = concatTexts(kFieldKeyword, "(", name, ")");
       return work;
     }
     // The reference is the text from the keyword to the ")", read where it stands.
@@ -96,15 +97,8 @@ std::string substituteFields(std::string work, RecordSetHandle recordSet, bool& 
   }
 }
 
-}  // namespace
-
-std::string substituteVariablesAndFields(std::string_view statement) {
-  bool fieldUnread = false;
-  return substituteVariablesAndFields(statement, fieldUnread);
-}
-
-std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread) {
-  fieldUnread = false;
+// Both phases; `unreadField` names the field reference whose read failed (empty: none).
+std::string substituteAll(std::string_view statement, std::string& unreadField) {
   const LibraryState& state = libraryState();
   std::optional<std::string> work =
       substituteVariables(std::string(statement), state.variableValues);
@@ -112,7 +106,28 @@ std::string substituteVariablesAndFields(std::string_view statement, bool& field
     return trace::stageResult("substitute", std::string(), "a variable beyond the values set");
   }
   return trace::stageResult("substitute",
-                            substituteFields(std::move(*work), state.recordSet, fieldUnread));
+                            substituteFields(std::move(*work), state.recordSet, unreadField));
+}
+
+}  // namespace
+
+std::string substituteVariablesAndFields(std::string_view statement) {
+  std::string unreadField;
+  std::string result = substituteAll(statement, unreadField);
+  if (!unreadField.empty()) {
+    trace::warning(concatTexts(unreadField, " is left as written: ",
+                               libraryState().recordSet == 0
+                                   ? "there is no current record"
+                                   : "the current record has no such field, or it cannot be read"));
+  }
+  return result;
+}
+
+std::string substituteVariablesAndFields(std::string_view statement, bool& fieldUnread) {
+  std::string unreadField;
+  std::string result = substituteAll(statement, unreadField);
+  fieldUnread = !unreadField.empty();
+  return result;
 }
 
 }  // namespace cmdsql

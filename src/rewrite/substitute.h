@@ -25,7 +25,8 @@ namespace cmdsql {
 // a missing ")", a space before "(", "取字段值" not directly followed by "(".  A value may bring in
 // references of its own, which are replaced in turn, but each variable number and each field name
 // is replaced only once per call: a reference that comes back after its replacement (a value that
-// holds its own reference, or two values that hold each other's) stays as written.
+// holds its own reference, or two values that hold each other's) stays as written.  A field
+// reference left as written because its read failed is a warning of the call.
 std::string substituteVariablesAndFields(std::string_view statement);
 // The same, and `fieldUnread` tells whether a field read failed (the text then stands as
 // described above).  Write and update statements are refused for that; reads keep the reference.

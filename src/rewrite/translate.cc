@@ -82,15 +82,16 @@ std::vector<std::string_view> prefixedNames(std::string_view text) {
 // The SQL name for a prefixed name; the empty text when the dictionary does not translate it,
 // nullopt when the lookup failed.
 std::optional<std::string> lookUp(std::string_view name) {
-  const db::DictionaryRecordSet recordSet = db::queryDictionary(concatTexts(name, "()"));
+  const dictionary::DictionaryRecordSet recordSet =
+      dictionary::queryDictionary(concatTexts(name, "()"));
   if (recordSet == 0) return std::nullopt;
   std::string sqlName;
-  if (db::moveToFirstRecord(recordSet)) {
-    sqlName = db::readDictionaryColumn(recordSet, 1);
+  if (dictionary::moveToFirstRecord(recordSet)) {
+    sqlName = dictionary::readDictionaryColumn(recordSet, 1);
     const int open = findText(sqlName, "(");
     if (open > 0) sqlName.resize(static_cast<std::size_t>(open - 1));
   }
-  db::closeDictionaryRecordSet(recordSet);
+  dictionary::closeDictionaryRecordSet(recordSet);
   return sqlName;
 }
 
@@ -212,11 +213,11 @@ class Translations {
 }  // namespace
 
 std::string translateFunctionNames(std::string_view statement) {
-  const std::string path = db::dictionaryFilePath();
-  const std::string password = db::dictionaryPassword();
-  if (!db::openDictionary(path, password)) {
+  const std::string path = dictionary::dictionaryFilePath();
+  const std::string password = dictionary::dictionaryPassword();
+  if (!dictionary::openDictionary(path, password)) {
     trace::reason(concatTexts("the command dictionary cannot be opened: ",
-                              db::dictionaryOpenFailure(path, password)));
+                              dictionary::dictionaryOpenFailure(path, password)));
     return trace::stageResult("translate", {}, "the command dictionary cannot be opened");
   }
 

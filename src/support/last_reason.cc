@@ -7,9 +7,11 @@
 
 namespace {
 
+// The text is kept with one NUL more at its end than a C string has, so that a reader of the
+// warnings after the reason (see mysql_support.h) always finds the empty one that ends them.
 struct LastReason {
   std::mutex mutex;
-  std::string text;
+  std::string text = std::string(1, '\0');
 };
 
 LastReason& lastReason() {
@@ -32,12 +34,13 @@ void cmdsql_mysql_set_reason(const char* text, size_t length) {
   std::lock_guard lock(reason.mutex);
   try {
     if (text == nullptr || length == 0) {
-      reason.text.clear();
+      reason.text.assign(1, '\0');
     } else {
       reason.text.assign(text, length);
+      reason.text.push_back('\0');
     }
   } catch (...) {
-    reason.text.clear();  // out of memory: no reason rather than a broken one
+    reason.text.assign(1, '\0');  // out of memory: no reason rather than a broken one
   }
 }
 

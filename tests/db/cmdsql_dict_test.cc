@@ -174,7 +174,7 @@ TEST_F(CmdsqlDictTest, CheckFindsTextsThatGbkCannotHold) {
   const std::string mdb = directory_.file("emoji.mdb");
   writeDictionary(
       mdb, {{"数学_欧元€()", "EURO(X)"}, {"数学_笑()", "SMILE(😀)"}, {"数学_麻将🀄()", "MAHJONG(X)"}},
-      "", db::kJet4);
+      "", dictionary::kJet4);
   const Result check = dict("check " + shellQuoted(mdb) + " --password=x");
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,

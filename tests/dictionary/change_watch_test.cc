@@ -11,7 +11,7 @@
 #include "dictionary/platform.h"
 #include "support/gbk.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 using test::Records;
@@ -120,4 +120,4 @@ TEST_F(DictionaryChange, ADeletedFileNoLongerOpens) {
 }
 
 }  // namespace
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

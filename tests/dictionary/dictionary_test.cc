@@ -23,7 +23,7 @@
 #include "platform/library_location.h"
 #include "support/gbk.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 using test::gbk;
@@ -723,4 +723,4 @@ TEST(DictionarySettings, PasswordAndFile) {
 }
 
 }  // namespace
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

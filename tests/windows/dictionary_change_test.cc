@@ -13,7 +13,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/platform.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ TEST(WindowsDictionaryChange, IsNoticedAtTheNextOpen) {
 }
 
 }  // namespace
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

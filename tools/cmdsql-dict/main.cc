@@ -156,7 +156,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
 
 std::string passwordOf(const Arguments& arguments) {
   if (arguments.noPassword) return {};
-  return arguments.password ? *arguments.password : cmdsql::db::dictionaryPassword();
+  return arguments.password ? *arguments.password : cmdsql::dictionary::dictionaryPassword();
 }
 
 std::optional<std::string> readInput(const std::string& path) {
@@ -175,18 +175,19 @@ std::optional<std::vector<Entry>> readTsv(const std::string& path) {
   return entries;
 }
 
-const cmdsql::db::AccessReadOptions& readOptions() {
-  static const auto options = cmdsql::db::dictionaryReadOptions(cmdsql::db::kCodePageUtf8);
+const cmdsql::dictionary::AccessReadOptions& readOptions() {
+  static const auto options =
+      cmdsql::dictionary::dictionaryReadOptions(cmdsql::dictionary::kCodePageUtf8);
   return options;
 }
 
 // The Access file, read through the library's own reader, when the password opens it.
-std::optional<cmdsql::db::AccessFile> openAccessFile(const std::string& path,
-                                                     const std::string& password) {
+std::optional<cmdsql::dictionary::AccessFile> openAccessFile(const std::string& path,
+                                                             const std::string& password) {
   auto bytes = readInput(path);
   if (!bytes) return std::nullopt;
   std::string error;
-  auto file = cmdsql::db::AccessFile::fromBytes(std::move(*bytes), &error);
+  auto file = cmdsql::dictionary::AccessFile::fromBytes(std::move(*bytes), &error);
   if (!file) {
     complain(path + ": " + error);
   } else if (!file->passwordOpens(password, readOptions())) {
@@ -201,7 +202,7 @@ std::optional<std::vector<Entry>> readDictionary(const std::string& path,
   const auto file = openAccessFile(path, password);
   if (!file) return std::nullopt;
   std::string error;
-  const auto records = cmdsql::db::readCommandTable(*file, readOptions(), &error);
+  const auto records = cmdsql::dictionary::readCommandTable(*file, readOptions(), &error);
   if (!records) {
     complain(path + ": " + error);
     return std::nullopt;
@@ -231,7 +232,7 @@ int build(const Arguments& arguments) {
   const std::string& out = arguments.files[1];
   const auto entries = readTsv(in);
   if (!entries) return 1;
-  std::vector<cmdsql::db::DictionaryRecord> records;
+  std::vector<cmdsql::dictionary::DictionaryRecord> records;
   bool refused = false;
   for (const Entry& entry : *entries) {
     for (const std::string& finding : textsWithoutGbk(entry)) {
@@ -242,7 +243,7 @@ int build(const Arguments& arguments) {
   }
   if (refused) return 1;
   cmdsql::dict::WriteOptions options;
-  options.version = arguments.jet3 ? cmdsql::db::kJet3 : cmdsql::db::kJet4;
+  options.version = arguments.jet3 ? cmdsql::dictionary::kJet3 : cmdsql::dictionary::kJet4;
   options.password = passwordOf(arguments);
   if (arguments.memo) options.valueKind = cmdsql::dict::ColumnKind::kMemo;
   std::string file, error;

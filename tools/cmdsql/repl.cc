@@ -38,12 +38,18 @@ std::string withoutBlanksOrSemicolon(std::string_view text) {
   return std::string(text.substr(start, end == std::string_view::npos ? 0 : end - start + 1));
 }
 
-// A line that mentions a password is not kept: it may hold one.
+// A line that mentions a password is not kept: it may hold one.  The Chinese words for one,
+// 密码 and 口令, are looked for in UTF-8 and in GBK, for either terminal encoding.
 bool mentionsSecret(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return upper.find("PASSWORD") != std::string::npos ||
-         upper.find("IDENTIFIED") != std::string::npos;
+  for (std::string_view word :
+       {std::string_view("PASSWORD"), std::string_view("IDENTIFIED"), std::string_view("PWD"),
+        std::string_view("\xe5\xaf\x86\xe7\xa0\x81"), std::string_view("\xe5\x8f\xa3\xe4\xbb\xa4"),
+        std::string_view("\xc3\xdc\xc2\xeb"), std::string_view("\xbf\xda\xc1\xee")}) {
+    if (upper.find(word) != std::string::npos) return true;
+  }
+  return false;
 }
 
 char* verbCandidate(const char* text, int state) {

@@ -65,11 +65,11 @@ bool parseScript(const std::string& name, std::string_view text, TerminalEncodin
   for (std::string physical; std::getline(lines, physical);) {
     ++number;
     const std::string where = name + ":" + std::to_string(number) + ": ";
-    if (encoding == TerminalEncoding::kUtf8) {
-      if (std::optional<std::string> problem = unconvertibleCharacter(physical)) {
-        error = where + *problem;
-        return false;
-      }
+    if (std::optional<std::string> problem = encoding == TerminalEncoding::kUtf8
+                                                 ? unconvertibleCharacter(physical)
+                                                 : notGbkText(physical)) {
+      error = where + *problem;
+      return false;
     }
     if (!joiner.pending()) {
       first = number;

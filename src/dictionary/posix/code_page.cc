@@ -4,7 +4,7 @@
 
 #include "dictionary/code_page.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
@@ -51,4 +51,4 @@ std::optional<std::string> CodePageConverter::convertWithTables(std::string_view
   return out;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 std::optional<FileStamp> fileStamp(const std::string& path) {
   struct stat info {};
@@ -48,4 +48,4 @@ std::string joinPath(const std::string& directory, const std::string& file) {
   return directory.ends_with('/') ? directory + file : directory + "/" + file;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -4,7 +4,7 @@
 #include "dictionary/code_page.h"
 #include "dictionary/win32/wide.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 std::optional<std::wstring> toWide(std::string_view text, unsigned codePage) {
@@ -73,4 +73,4 @@ std::string narrow(std::wstring_view wide) {
   return fromWide(wide, CP_UTF8).value_or(std::string());
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -9,7 +9,7 @@
 #include "dictionary/platform.h"
 #include "dictionary/win32/wide.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
@@ -91,4 +91,4 @@ std::unique_ptr<FileWatch> watchFile(const std::string& path) {
   return watch;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -6,7 +6,7 @@
 
 #include "dictionary/win32/wide.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 std::optional<FileStamp> fileStamp(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
@@ -55,4 +55,4 @@ std::string joinPath(const std::string& directory, const std::string& file) {
   return directory.ends_with('\\') ? directory + file : directory + "\\" + file;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_WIN32_WIDE_H_
