@@ -10,7 +10,10 @@
 # libmariadb.dll.  Left out are the cases that pass a closed connection or a freed record set:
 # on Windows such a handle is a dangling pointer, which a host must never pass.
 cmdsql_windows_test(exports_test SOURCES boundary/exports_test.cc)
-cmdsql_windows_test(call_export_test SOURCES exec/call_export_test.cc)
+# Windows looks for a DLL named without a folder in the current folder too, as LoadLibrary does
+# for every program: the run-path case is the Linux library's.
+cmdsql_windows_test(call_export_test SOURCES exec/call_export_test.cc
+  LEAVE_OUT CallExportSearchTest.NeverLooksInTheCurrentFolder)
 cmdsql_windows_test(read_test SOURCES exec/read_test.cc
   LEAVE_OUT ReadCommand.GivesTheEmptyTextWithoutALiveConnection
             ReadCommand.ReadsTheCurrentRecordsFields)
