@@ -66,7 +66,15 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * succeeded, or that failed for no reason beyond its documented result (a write command without
  * Insert statements, say).  The library writes it whether or not its trace is on; the text is
  * GBK and stays valid until the next call of an export.  Only the Linux library writes it: the
- * Windows DLL has no support component to write it to. */
+ * Windows DLL has no support component to write it to.
+ *
+ * The warnings of the last call follow the reason's terminating NUL: what the call skipped or
+ * left as written without failing ("a statement of the wrong shape is skipped: ..."), each a
+ * GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
+ * as ever, and after a call without warnings the byte after its NUL is a NUL too:
+ *
+ *   const char* reason = cmdsql_mysql_last_reason();
+ *   for (const char* w = reason + strlen(reason) + 1; *w != '\0'; w += strlen(w) + 1) ... */
 CMDSQL_MYSQL_API const char* cmdsql_mysql_last_reason(void);
 
 /* Runs a statement and returns a record set standing on its first row (a result without rows
@@ -166,8 +174,8 @@ CMDSQL_MYSQL_API size_t cmdsql_mysql_escape_text(int32_t connection, const char*
 CMDSQL_MYSQL_API const char* cmdsql_mysql_sqlstate(int32_t connection);
 
 /* Replaces the text cmdsql_mysql_last_reason returns with `length` bytes of `text` (0: the empty
- * text).  libcmdsql calls it at the end of an export call that failed, and with 0 after the next
- * call that did not. */
+ * text), which may hold the NULs before and between warnings.  libcmdsql calls it at the end of
+ * an export call that failed or gave warnings, and with 0 after the next call that did neither. */
 CMDSQL_MYSQL_API void cmdsql_mysql_set_reason(const char* text, size_t length);
 
 #ifdef __cplusplus

@@ -9,9 +9,11 @@ constexpr std::string_view kOutOfMemory = "out of memory";
 
 struct Reason {
   std::string text;      // of the call in progress, once given
-  std::string lastText;  // of the last call that ended
+  std::string warnings;  // of the call in progress, each ended by a NUL
+  int warningCount = 0;
+  std::string lastText;  // of the last call that ended: its reason, a NUL, its warnings
   bool given = false;
-  bool published = false;  // the platform holds a non-empty reason
+  bool published = false;  // the platform holds a reason or warnings
   int quiet = 0;           // Quiet alive
 };
 
@@ -34,6 +36,21 @@ void give(std::string_view why) {
   r.given = true;
 }
 
+bool warn(std::string_view what) {
+  Reason& r = state();
+  if (r.quiet > 0 || what.empty() || r.warningCount >= kMaxWarnings) return false;
+  const std::size_t before = r.warnings.size();
+  try {
+    r.warnings.append(what);
+    r.warnings.push_back('\0');
+  } catch (...) {
+    r.warnings.resize(before);
+    return false;
+  }
+  ++r.warningCount;
+  return true;
+}
+
 Quiet::Quiet() {
   ++state().quiet;
 }
@@ -44,22 +61,41 @@ Quiet::~Quiet() {
 
 void beginCall() {
   Reason& r = state();
+  r.text.clear();
+  r.warnings.clear();
+  r.warningCount = 0;
   r.given = false;
   r.quiet = 0;
 }
 
 void endCall(bool failed) {
   Reason& r = state();
-  if (failed && r.given) {
-    r.lastText.swap(r.text);  // no allocation: the text of the call moves over
-    publish(r.lastText);
+  const bool withReason = failed && r.given;
+  if (!withReason) r.text.clear();
+  // The reason, its NUL and the warnings, built in the call's text; the string's own NUL closes
+  // the list.
+  bool whole = true;
+  try {
+    r.text.push_back('\0');
+    r.text += r.warnings;
+  } catch (...) {
+    whole = false;  // the reason alone, its warnings dropped
+  }
+  r.lastText.swap(r.text);
+  if (withReason || r.warningCount > 0) {
+    // The warnings go along only when there are any.
+    const std::size_t length = whole && r.warningCount > 0
+                                   ? r.lastText.size()
+                                   : std::char_traits<char>::length(r.lastText.c_str());
+    publish(std::string_view(r.lastText.data(), length));
     r.published = true;
-  } else {
-    r.lastText.clear();
-    if (r.published) publish({});
+  } else if (r.published) {
+    publish({});
     r.published = false;
   }
   r.text.clear();
+  r.warnings.clear();
+  r.warningCount = 0;
   r.given = false;
 }
 

@@ -8,6 +8,10 @@
 // component, which hands it to a host through cmdsql_mysql_last_reason); after a call that did
 // not fail it is the empty text.  Off the failure paths this costs a flag test per call.
 //
+// Warnings, what the call skipped or left as written without failing, travel with the reason:
+// after the reason's terminating NUL, each warning ended by a NUL, the list closed by an empty
+// one, so a host that reads the reason as a C string sees only the reason.
+//
 // The export envelope calls beginCall and endCall under the library's lock; the stages only give
 // reasons.
 #ifndef CMDSQL_BOUNDARY_REASON_H_
@@ -21,6 +25,12 @@ namespace cmdsql::reason {
 // Quiet is alive.  Never throws: a reason that cannot be stored for want of memory is kept as
 // "out of memory".
 void give(std::string_view why);
+
+// Keeps `what` (GBK) as a warning of the call in progress, unless a Quiet is alive or the call
+// has kMaxWarnings already; true when it was kept.  Never throws (a warning that cannot be stored
+// for want of memory is dropped).
+inline constexpr int kMaxWarnings = 16;
+bool warn(std::string_view what);
 
 // While one lives, reasons are not kept: for lookups whose failure the caller handles (a column
 // type that cannot be looked up is the empty type), which is no reason for a failed call.
@@ -36,11 +46,13 @@ void beginCall();
 // Never throws.
 void endCall(bool failed);
 
-// The reason of the last call that ended (GBK, zero-terminated, never null; empty after a call
-// that did not fail).  Valid until the next beginCall.
+// The reason of the last call that ended, and its warnings after it as described above (GBK,
+// never null; the reason is empty after a call that did not fail).  Valid until the next
+// beginCall.
 const char* last();
 
-// Hands `text` (GBK; empty: none) to the platform's reader of reasons.  Provided per platform.
+// Hands `text` (GBK, the reason and its warnings as above; empty: none) to the platform's reader
+// of reasons.  Provided per platform.
 void publish(std::string_view text);
 
 }  // namespace cmdsql::reason

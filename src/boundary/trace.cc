@@ -332,6 +332,13 @@ std::string encodedQuoted(std::string_view hidden) {
 
 }  // namespace
 
+void warning(std::string_view what) {
+  if (!reason::warn(what) || !enabled()) return;
+  std::string line = "[cmdsql] warning ";
+  line += quoted(what);
+  writeLine(std::move(line));
+}
+
 void command(std::string_view exportName, std::span<const Field> arguments) {
   if (!enabled()) return;
   // A call whose texts mention a password has its value argument hidden as a whole, and what

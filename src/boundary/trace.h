@@ -131,6 +131,13 @@ inline void reason(std::string_view why) {
 }
 using QuietReasons = cmdsql::reason::Quiet;
 
+// What the call skipped or left as written without failing (a statement of the wrong shape, a
+// Read statement whose marker is misspelled, statements of another kind, a reference left as
+// written), kept for the host as a warning with the reason (reason.h); the trace shows each as
+// it is given.
+inline constexpr int kMaxWarnings = cmdsql::reason::kMaxWarnings;
+void warning(std::string_view what);
+
 // The text as the trace writes it: between double quotes, password literals hidden, with the
 // escapes and the encoding described above.  Exposed for the trace's own tests.
 std::string quoted(std::string_view text);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "boundary/library_state.h"
+#include "boundary/trace.h"
 #include "text/text.h"
 
 namespace cmdsql {
@@ -34,6 +35,13 @@ bool hasKindMarker(std::string_view command) {
   return false;
 }
 
+bool isKindLetter(std::string_view letter) {
+  for (const char* kindLetter : {"Z", "R", "I", "U"}) {
+    if (compareTextNoCase(letter, kindLetter) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void classifyCommand(std::string_view command, CommandKind kind) {
@@ -57,9 +65,14 @@ void classifyCommand(std::string_view command, CommandKind kind) {
     int brace = findText(piece, "{");
     int ampersand = findText(piece, "&", brace);
     std::string letter = midText(piece, static_cast<int64_t>(ampersand) + 1, 1);
-    if (compareTextNoCase(letter, info.letter) != 0) continue;
-    if (kind == CommandKind::Call &&
-        (!textEquals(leftText(piece, 1), "{") || !textEquals(rightText(piece, 1), "}"))) {
+    if (compareTextNoCase(letter, info.letter) != 0) {
+      if (isKindLetter(letter)) {
+        trace::warning(concatTexts("a statement of another kind is left out: ", piece));
+      }
+      continue;
+    }
+    if (kind == CommandKind::Call && (!piece.starts_with('{') || !piece.ends_with('}') ||
+                                      !isCharacterStart(piece, piece.size() - 1))) {
       return;
     }
     list.push_back(std::move(piece));  // the pieces are this call's own: no second copy

@@ -11,8 +11,11 @@ Operations& operationsInForce() {
   return operations;
 }
 
-// A failed operation gives a reason of its own, in case the binding gave none (the server's error
-// comes first when it did): a call that fails because of it then says why, on every platform.
+// A statement that cannot be run, a result that cannot be stored and a value that cannot be
+// escaped give a reason of their own, in case the binding gave none (the server's error comes
+// first when it did): a call that fails because of them then says why, on every platform.  A
+// field that cannot be read gives none: that is also how a query without rows answers, which
+// the callers tell apart and explain.
 template <typename Result>
 Result given(Result result, bool failed, std::string_view why) {
   if (failed) reason::give(why);
@@ -40,24 +43,20 @@ RecordSetHandle storeResult(ConnectionHandle connection) {
 }
 
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out) {
-  const bool read = operationsInForce().readFieldTextAt(recordSet, index, out);
-  return given(read, !read, "a query gave no row, or its value could not be read");
+  return operationsInForce().readFieldTextAt(recordSet, index, out);
 }
 
 bool readFieldText(RecordSetHandle recordSet, std::string_view name, std::string& out) {
-  const bool read = operationsInForce().readFieldTextNamed(recordSet, name, out);
-  return given(read, !read, "a field of the current record could not be read");
+  return operationsInForce().readFieldTextNamed(recordSet, name, out);
 }
 
 bool readFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
   out.clear();
-  const bool read = operationsInForce().readFieldBytes(recordSet, index, out);
-  return given(read, !read, "a query gave no row, or its value could not be read");
+  return operationsInForce().readFieldBytes(recordSet, index, out);
 }
 
 bool appendFieldBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  const bool read = operationsInForce().readFieldBytes(recordSet, index, out);
-  return given(read, !read, "a value could not be read whole");
+  return operationsInForce().readFieldBytes(recordSet, index, out);
 }
 
 void freeResult(RecordSetHandle recordSet) {

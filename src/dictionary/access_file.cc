@@ -1,10 +1,11 @@
 #include "dictionary/access_file.h"
 
-#include "dictionary/code_page.h"
-#include "dictionary/jet_table.h"
-#include "dictionary/platform.h"
+#include <algorithm>
 
-namespace cmdsql::db {
+#include "dictionary/jet_table.h"
+#include "platform/file.h"
+
+namespace cmdsql::dictionary {
 namespace {
 
 constexpr std::string_view kJetMagic("Standard Jet DB", 15);
@@ -156,22 +157,18 @@ std::optional<uint32_t> findTable(const std::vector<CatalogEntry>& catalog, std:
 
 }  // namespace
 
-std::optional<AccessFile> AccessFile::open(const std::string& path, std::string* error) {
-  auto bytes = readWholeFile(path);
-  if (!bytes) {
-    fail(error, "cannot be read");
-    return std::nullopt;
-  }
-  return fromBytes(std::move(*bytes), error);
-}
+namespace {
 
-std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* error) {
-  if (bytes.size() >= 4 + kAceMagic.size() && bytes.compare(4, kAceMagic.size(), kAceMagic) == 0) {
+// The header of a file of `size` bytes from its first bytes (at most a page), checked: an Access
+// file of a format this reader reads, of whole pages, with a catalog.
+std::optional<AccessHeader> checkedHeader(std::string_view first, uint64_t size,
+                                          std::string* error) {
+  if (first.size() >= 4 + kAceMagic.size() && first.compare(4, kAceMagic.size(), kAceMagic) == 0) {
     fail(error, "an Access 2007 or later file (.accdb), which this reader does not read");
     return std::nullopt;
   }
-  const auto header = readAccessHeader(bytes);
-  if (!header || bytes.compare(4, kJetMagic.size(), kJetMagic) != 0) {
+  auto header = readAccessHeader(first);
+  if (!header || first.compare(4, kJetMagic.size(), kJetMagic) != 0) {
     fail(error, "not an Access database file");
     return std::nullopt;
   }
@@ -181,13 +178,45 @@ std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* 
     return std::nullopt;
   }
   const std::size_t pageSize = formatOf(*header).pageSize;
-  if (bytes.size() % pageSize != 0 || bytes.size() / pageSize <= jet::kCatalogPage) {
+  if (size % pageSize != 0 || size / pageSize <= jet::kCatalogPage) {
     fail(error, "damaged: not whole pages, or too few (truncated?)");
     return std::nullopt;
   }
-  auto pages = std::make_shared<const std::string>(
-      jet::decodePages(std::move(bytes), header->databaseKey, pageSize));
-  return AccessFile(std::move(pages), *header);
+  return header;
+}
+
+}  // namespace
+
+std::optional<AccessFile> AccessFile::open(const std::string& path, std::string* error) {
+  std::string reason;
+  std::unique_ptr<platform::ReadableFile> file = platform::openReadableFile(path, reason);
+  if (!file) {
+    fail(error, reason);
+    return std::nullopt;
+  }
+  // The first page is read alone: a file that is not an Access file costs no more.
+  std::string first(static_cast<std::size_t>(std::min<uint64_t>(file->size(), jet::kJet4.pageSize)),
+                    '\0');
+  if (!file->read(0, first.size(), first.data())) {
+    fail(error, "cannot be read: an error reading its first page");
+    return std::nullopt;
+  }
+  const auto header = checkedHeader(first, file->size(), error);
+  if (!header) return std::nullopt;
+  const std::size_t pageSize = formatOf(*header).pageSize;
+  return AccessFile(
+      std::make_shared<const jet::PageStore>(std::move(file), pageSize, header->databaseKey),
+      *header);
+}
+
+std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* error) {
+  const auto header =
+      checkedHeader(std::string_view(bytes).substr(0, jet::kJet4.pageSize), bytes.size(), error);
+  if (!header) return std::nullopt;
+  const std::size_t pageSize = formatOf(*header).pageSize;
+  return AccessFile(
+      std::make_shared<const jet::PageStore>(std::move(bytes), pageSize, header->databaseKey),
+      *header);
 }
 
 unsigned accessTextCodePage(const AccessHeader& header, const AccessReadOptions& options) {
@@ -336,4 +365,4 @@ std::optional<std::vector<std::vector<AccessValue>>> AccessFile::readColumns(
   return readTexts(*read, positions, texts, error);
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

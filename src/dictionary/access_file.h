@@ -1,8 +1,9 @@
 // Reading the tables of an Access database file (Jet 3, Access 95/97; Jet 4, Access 2000-2003).
 //
-// An AccessFile is the whole file in memory.  It lists the user tables and reads the Text and
-// Memo columns of a table, with the texts converted to the caller's code page.  What it reads is
-// what files that Access wrote and people edited hold:
+// An AccessFile is an open file, read by pages as they are needed; the header page decides
+// whether it is an Access file before anything more is read.  It lists the user tables and reads
+// the Text and Memo columns of a table, with the texts converted to the caller's code page.  What
+// it reads is what files that Access wrote and people edited hold:
 //   - the catalog MSysObjects and each table's definition, also when it runs over several pages;
 //   - a table's data pages from its usage map (inline or through bitmap pages), never by looking
 //     for pages that name the table as owner (pages a table no longer uses keep that name);
@@ -30,10 +31,13 @@
 // - Code page 0 in a Jet 3 header (no code page) is read like 1252, the general code page.
 // - The pointer of a moved row must lead, in at most 8 moves, to a row of the same table that is
 //   marked as moved there, and no two pointers to the same row; anything else is damage.
-// - A usage map that lists a page outside the file is damage (the file was cut short); pages it
-//   lists that are not data pages of the table are passed over, as Access leaves them.
-// - Memo values: one whole row of long values longer than the value's length gives its first
-//   `length` bytes; a chain must add up to the length exactly.
+// - Damage is refused with a reason that names the page: a usage map that lists a page outside
+//   the file (the file was cut short) or a page that is not a data page of its table (zeroed,
+//   overwritten, or another table's), a row outside its page, a table whose rows do not add up
+//   to the number its definition gives.  Access keeps all of these exact, so a file that breaks
+//   them is read short or with another table's rows, never as it was.
+// - Memo values: one whole row of long values must be exactly the value's length, and a chain
+//   must add up to it exactly.
 // - Jet 4 text of an odd number of bytes is damage; in compressed text a last odd byte is
 //   dropped, as the compression leaves it.
 // - User tables are the catalog's tables without the system flags 0x80000002.
@@ -47,12 +51,20 @@
 #include <vector>
 
 #include "dictionary/access_header.h"
+#include "platform/code_page.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary::jet {
+class PageStore;
+}
 
-inline constexpr unsigned kCodePageGbk = 936;
-inline constexpr unsigned kCodePageWestern = 1252;
-inline constexpr unsigned kCodePageUtf8 = 65001;
+namespace cmdsql::dictionary {
+
+using platform::CodePageConverter;
+using platform::convertCodePage;
+using platform::kCodePageGbk;
+using platform::kCodePageUtf16;
+using platform::kCodePageUtf8;
+using platform::kCodePageWestern;
 
 struct AccessReadOptions {
   unsigned outputCodePage = kCodePageUtf8;  // of every text handed out, names included
@@ -79,8 +91,9 @@ struct AccessTextColumns {
 
 class AccessFile {
  public:
-  // The file at `path` (UTF-8), read into memory.  nullopt, with the reason in `error` when
-  // given, when it cannot be read or is not an Access file of a format this reader reads.
+  // The file at `path` (UTF-8), read by pages as they are needed.  nullopt, with the reason in
+  // `error` when given, when it cannot be read or is not an Access file of a format this reader
+  // reads ("no such file", "cannot be read: ...", "not an Access database file", ...).
   static std::optional<AccessFile> open(const std::string& path, std::string* error = nullptr);
   // The same for bytes already in memory.
   static std::optional<AccessFile> fromBytes(std::string bytes, std::string* error = nullptr);
@@ -112,13 +125,13 @@ class AccessFile {
       const AccessReadOptions& options = {}, std::string* error = nullptr) const;
 
  private:
-  AccessFile(std::shared_ptr<const std::string> pages, AccessHeader header)
+  AccessFile(std::shared_ptr<const jet::PageStore> pages, AccessHeader header)
       : pages_(std::move(pages)), header_(std::move(header)) {}
 
-  std::shared_ptr<const std::string> pages_;  // the file, encoded pages decoded
+  std::shared_ptr<const jet::PageStore> pages_;  // encoded pages decoded as they are read
   AccessHeader header_;
 };
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_ACCESS_FILE_H_

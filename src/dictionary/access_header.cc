@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 constexpr std::size_t kMaskStart = 0x18;
@@ -126,4 +126,4 @@ bool writeAccessHeader(std::string& page, uint16_t codePage, double creationDate
   return true;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 // Values of the version byte at 0x14.
 inline constexpr uint8_t kJet3 = 0;
@@ -54,6 +54,6 @@ bool writeAccessHeader(std::string& page, uint16_t codePage, double creationDate
 // XORs the header region with the fixed RC4 keystream; applying it twice restores the page.
 void toggleHeaderMask(std::string& page);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_ACCESS_HEADER_H_

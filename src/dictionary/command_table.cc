@@ -1,8 +1,8 @@
 #include "dictionary/command_table.h"
 
-#include "dictionary/code_page.h"
+#include "platform/code_page.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 // "命令表", "中文名称" and "英文名称" (UTF-8).
@@ -33,4 +33,4 @@ std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& 
   return records;
 }
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

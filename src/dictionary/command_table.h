@@ -10,7 +10,7 @@
 
 #include "dictionary/access_file.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 struct DictionaryRecord {
   std::string chineseName;  // 中文名称; NULL reads as empty
@@ -24,6 +24,6 @@ std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& 
                                                               const AccessReadOptions& options,
                                                               std::string* error = nullptr);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_COMMAND_TABLE_H_

@@ -23,7 +23,7 @@
 
 #include "dictionary/access_file.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 
 inline constexpr const char* kDictionaryPasswordSetting = "CMDSQL_DICTIONARY_PASSWORD";
 inline constexpr const char* kDictionaryFileSetting = "CMDSQL_DICTIONARY";
@@ -43,6 +43,6 @@ const char* dictionaryFileName();
 // `outputCodePage`.
 AccessReadOptions dictionaryReadOptions(unsigned outputCodePage);
 
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary
 
 #endif  // CMDSQL_DICTIONARY_SETTINGS_H_

@@ -30,9 +30,15 @@ enum class ColumnTypeClass {
 // whole first word is compared, ASCII letter case ignored.  Pure: no state, no database access.
 ColumnTypeClass classifyColumnType(std::string_view typeName);
 
+// Why a column of the class Other gets no value, for the reason of a call: "订单 has no column
+// 没有" for the empty type, "the column 订单.标志 (bit) takes no value" for the others.
+std::string noValueReason(std::string_view tableName, std::string_view fieldName,
+                          std::string_view typeName);
+
 // The text written after the "=" of an assignment to a column of the given class.
 // - Numeric: numberToText(textToNumber(value)), unquoted, as long as that is the number the
-//   value spells.  A value that spells a decimal number (spaces around it, an optional sign,
+//   value spells; ASCII white space around the value (space, tab, CR, LF) is skipped first, as
+//   the server skips it.  A value that spells a decimal number (spaces around it, an optional sign,
 //   digits with an optional fraction, an optional exponent) which a 64-bit real cannot hold
 //   exactly ("9007199254740993", "123456789012345678.91") is written with its own digits, the
 //   spaces, a "+" sign and leading zeros dropped, so the server receives the exact number.  A

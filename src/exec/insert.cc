@@ -6,10 +6,10 @@
 //
 // A table counts as failed (its digit is "0") when its INSERT fails, when a field was left out
 // because its column does not exist or takes no value of either class (the INSERT still runs with
-// the other fields), and when a type lookup failed: whether the column exists is unknown then, so
-// the INSERT is not sent at all rather than written without the field.  A value that cannot be
-// escaped keeps the INSERT from being sent as well.  A buffer that a write
-// command left incomplete makes the answer false as well.
+// the other fields; the reason says so), and when a type lookup failed: whether the column exists
+// is unknown then, so the INSERT is not sent at all rather than written without the field.  A value
+// that cannot be escaped keeps the INSERT from being sent as well.  A buffer that a write command
+// left incomplete makes the answer false as well.
 #include "boundary/trace.h"
 #include "db/mysql.h"
 #include "exec/column_class.h"
@@ -29,7 +29,8 @@ std::string insertTableName(std::string_view tableName) {
 
 struct InsertStatement {
   std::string sql;
-  bool everyField = true;  // no field was left out
+  std::string leftOut;  // the fields left out, "a, b" (empty: none)
+  std::string why;      // why the first of them was
 };
 
 // "INSERT into T set `a`=5,`b`='x'".  Fields whose column is in neither type class are left out;
@@ -38,21 +39,15 @@ struct InsertStatement {
 std::optional<InsertStatement> insertStatement(const TableEntry& entry,
                                                ConnectionHandle connection) {
   const std::string table = insertTableName(entry.tableName);
-  InsertStatement statement{concatTexts("INSERT into ", table, " set ")};
+  InsertStatement statement{concatTexts("INSERT into ", table, " set "), "", ""};
   for (const FieldAssignment& field : entry.fields) {
     const std::optional<std::string> type =
         lookupColumnType(connection, table, replaceText(field.fieldName, "`"));
-    if (!type) {
-      trace::reason(concatTexts("the type of column ", field.fieldName, " of ", table,
-                                " could not be looked up"));
-      return std::nullopt;
-    }
+    if (!type) return std::nullopt;
     const ColumnTypeClass typeClass = classifyColumnType(*type);
     if (typeClass == ColumnTypeClass::Other) {
-      trace::reason(
-          concatTexts("column ", field.fieldName, " of ", table,
-                      " does not exist or takes no value: the row is written without it"));
-      statement.everyField = false;
+      if (statement.leftOut.empty()) statement.why = noValueReason(table, field.fieldName, *type);
+      statement.leftOut += concatTexts(statement.leftOut.empty() ? "" : ", ", field.fieldName);
       continue;
     }
     const std::optional<std::string> literal = valueLiteral(typeClass, field.value, connection);
@@ -86,7 +81,13 @@ bool executeInsertBuffer(ConnectionHandle connection) {
     }
     db::beginStatement(connection);
     const bool ran = db::executeStatement(connection, statement->sql);
-    statusDigits += ran && statement->everyField ? "1" : "0";
+    if (ran && !statement->leftOut.empty()) {
+      // The row is written all the same: the reason says which one, and without what.
+      trace::reason(concatTexts("the row of ", insertTableName(entry.tableName),
+                                " was written without ", statement->leftOut, " (", statement->why,
+                                ")"));
+    }
+    statusDigits += ran && statement->leftOut.empty() ? "1" : "0";
   }
   if (findText(statusDigits, "0") != -1) return false;
   db::endBatch(connection);

@@ -5,7 +5,7 @@
 // end only when one or more statements failed, so the host's connection is left without pending
 // results after a failure.  Neither commits nor rolls back: transactions stay with the host.
 //
-// A statement of the wrong shape is skipped without a word.  A statement counts as failed (a "0")
+// A statement of the wrong shape is skipped with a warning.  A statement counts as failed (a "0")
 // when its UPDATE fails, and without being sent when the stages could not rewrite it (a stage
 // gave up, a field of the current record cannot be read), when its column does not exist or
 // takes no value of either class, and when the type lookup failed.
@@ -29,30 +29,34 @@ Outcome runUpdateStatement(ConnectionHandle connection, std::string_view stateme
                            std::string_view value, bool valueGiven) {
   const std::optional<std::vector<EvaluatedText>> parts = rewrittenStatementParts(statement, "&U&");
   if (!parts) return Outcome::Failed;
-  if (parts->size() != 3) return Outcome::Skipped;
-  const TextList names = splitText((*parts)[0].text, ".");
-  if (names.size() != 2) return Outcome::Skipped;
+  const TextList names = parts->size() == 3 ? splitText((*parts)[0].text, ".") : TextList();
+  if (names.size() != 2) {
+    trace::warning(
+        concatTexts("a statement not of the form {&U&TABLE.FIELD&VALUE&CONDITION} is "
+                    "skipped: ",
+                    statement));
+    return Outcome::Skipped;
+  }
   // Only a statement of the right shape is evaluated.
   const std::optional<std::string> fieldValue =
       valueGiven ? std::string(value) : expressionValue((*parts)[1].text, (*parts)[1].values);
   if (!fieldValue) return Outcome::Failed;
   const std::optional<std::string> type =
       lookupColumnType(connection, names[0], replaceText(names[1], "`"));
-  if (!type) {
-    trace::reason(
-        concatTexts("the type of column ", names[1], " of ", names[0], " could not be looked up"));
-    return Outcome::Failed;
-  }
+  if (!type) return Outcome::Failed;
   const ColumnTypeClass typeClass = classifyColumnType(*type);
   if (typeClass == ColumnTypeClass::Other) {
-    trace::reason(
-        concatTexts("column ", names[1], " of ", names[0], " does not exist or takes no value"));
+    trace::reason(noValueReason(names[0], names[1], *type));
     return Outcome::Failed;
   }
   const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
   if (!literal) return Outcome::Failed;
-  const std::string update = concatTexts("update ", names[0], " set `", names[1], "`=", *literal,
-                                         " where ", (*parts)[2].text);
+  // A value from the database inside a quoted literal of the condition stays in it.
+  const std::optional<std::string> condition =
+      sqlWithValues((*parts)[2].text, (*parts)[2].values, connection);
+  if (!condition) return Outcome::Failed;
+  const std::string update =
+      concatTexts("update ", names[0], " set `", names[1], "`=", *literal, " where ", *condition);
   db::beginStatement(connection);
   return db::executeStatement(connection, update) ? Outcome::Succeeded : Outcome::Failed;
 }

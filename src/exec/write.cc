@@ -3,6 +3,7 @@
 // (a stage gave up, a field of the current record cannot be read, a query of its value failed)
 // makes the command answer false and marks the buffer incomplete, so that its execution answers
 // false too: the row it writes lacks what that statement asked for.
+#include "boundary/trace.h"
 #include "command/classifier.h"
 #include "exec/executors.h"
 #include "exec/insert_buffer.h"
@@ -62,13 +63,21 @@ bool collectInsertStatements(ConnectionHandle connection, std::string_view comma
       allCollected = false;
       continue;
     }
-    if (parts->size() != 2) continue;
+    const std::string_view wrongShape =
+        "a statement not of the form {&I&TABLE.FIELD&VALUE} is skipped: ";
+    if (parts->size() != 2) {
+      trace::warning(concatTexts(wrongShape, statement));
+      continue;
+    }
     // The value is taken before the name is checked: a statement skipped below has still been
     // evaluated, as its expression may have effects of its own on the server.
     std::optional<std::string> fieldValue =
         value.empty() ? expressionValue((*parts)[1].text, (*parts)[1].values) : std::string(value);
     const TextList names = splitText((*parts)[0].text, ".");
-    if (names.size() != 2) continue;
+    if (names.size() != 2) {
+      trace::warning(concatTexts(wrongShape, statement));
+      continue;
+    }
     if (!fieldValue) {
       allCollected = false;
       continue;

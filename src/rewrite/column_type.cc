@@ -27,8 +27,8 @@ std::string likePatternOf(std::string_view fieldName) {
 
 std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::string_view tableName,
                                             std::string_view fieldName) {
-  // A lookup that fails gives no type, which the callers handle: no reason for a failed call.
-  const trace::QuietReasons quiet;
+  // A lookup that fails decides the result of the statement it serves: the server's error is
+  // the reason of the call.
   const std::optional<std::string> pattern = db::escapeText(connection, likePatternOf(fieldName));
   std::optional<std::string> columnType;
   if (pattern && db::executeStatement(connection, concatTexts("show columns from ", tableName,
@@ -51,6 +51,9 @@ std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::st
 }
 
 std::string lookupColumnType(std::string_view tableName, std::string_view fieldName) {
+  // A lookup that fails gives the empty type here, which the caller handles: no reason for a
+  // failed call.
+  const trace::QuietReasons quiet;
   return lookupColumnType(libraryState().connection, tableName, fieldName).value_or(std::string());
 }
 

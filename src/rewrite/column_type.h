@@ -19,12 +19,13 @@ namespace cmdsql {
 //
 // The empty text when the table has no such column; none when the lookup itself failed (the
 // server refused the statement, as it does for an empty or unknown table name, or the connection
-// is gone): the caller cannot tell then whether the column exists.
+// is gone): the caller cannot tell then whether the column exists.  The server's error of a
+// failed lookup is the reason of the call.
 std::optional<std::string> lookupColumnType(ConnectionHandle connection, std::string_view tableName,
                                             std::string_view fieldName);
 
 // The same on the connection stored in the library state, with a failed lookup given as the
-// empty text.
+// empty text and no reason.
 std::string lookupColumnType(std::string_view tableName, std::string_view fieldName);
 
 }  // namespace cmdsql

@@ -20,7 +20,7 @@
 
 namespace cmdsql::test {
 
-using Records = std::vector<db::DictionaryRecord>;
+using Records = std::vector<dictionary::DictionaryRecord>;
 
 class TemporaryDirectory {
  public:
@@ -38,7 +38,7 @@ class TemporaryDirectory {
 
 // Writes a dictionary file (UTF-8 records) and fails the test when that is not possible.
 inline void writeDictionary(const std::string& path, const Records& records,
-                            const std::string& password = "", uint8_t version = db::kJet4) {
+                            const std::string& password = "", uint8_t version = dictionary::kJet4) {
   dict::WriteOptions options;
   options.version = version;
   options.password = password;

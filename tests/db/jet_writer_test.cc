@@ -61,8 +61,8 @@ struct Counts {
 };
 
 Counts countStructures(const std::string& file, uint8_t version) {
-  const std::size_t size = version == db::kJet3 ? 2048 : 4096;
-  const std::size_t rowCount = version == db::kJet3 ? 8 : 12;
+  const std::size_t size = version == dictionary::kJet3 ? 2048 : 4096;
+  const std::size_t rowCount = version == dictionary::kJet3 ? 8 : 12;
   Counts counts;
   for (std::size_t page = size; page + size <= file.size(); page += size) {
     if (file[page] == 0x02 && u32(file, page + 4) != 0) ++counts.continuedDefinitions;
@@ -101,7 +101,7 @@ class JetWriterTest : public ::testing::TestWithParam<uint8_t> {
 
 TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
   using dict::ColumnKind;
-  const bool jet3 = GetParam() == db::kJet3;
+  const bool jet3 = GetParam() == dictionary::kJet3;
   const Structure structures[] = {
       {"plain text", ColumnKind::kText, ColumnKind::kText, {}, false, 0, {}},
       {"memo values", ColumnKind::kText, ColumnKind::kMemo, {}, false, 0, {0, 0, 0, true, true}},
@@ -145,7 +145,7 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
       // The library's reader agrees with mdb-export, and reads the records in their order (it
       // follows a moved row from its slot).
       std::string readError;
-      const auto file = db::AccessFile::fromBytes(bytes, &readError);
+      const auto file = dictionary::AccessFile::fromBytes(bytes, &readError);
       ASSERT_TRUE(file) << readError;
       EXPECT_TRUE(file->passwordOpens(password));
       EXPECT_EQ(file->userTables(), std::vector<std::string>{"命令表"});
@@ -154,7 +154,7 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
       std::string lines;
       for (const auto& row : table->rows) lines += dict::exportLine(row) + "\n";
       EXPECT_EQ(sortedLines(lines), exported);
-      const auto read = db::readCommandTable(*file, {}, &readError);
+      const auto read = dictionary::readCommandTable(*file, {}, &readError);
       ASSERT_TRUE(read) << readError;
       ASSERT_EQ(read->size(), written.size());
       for (std::size_t i = 0; i < written.size(); ++i) {
@@ -165,9 +165,10 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, JetWriterTest, ::testing::Values(db::kJet3, db::kJet4),
+INSTANTIATE_TEST_SUITE_P(Versions, JetWriterTest,
+                         ::testing::Values(dictionary::kJet3, dictionary::kJet4),
                          [](const auto& info) {
-                           return info.param == db::kJet3 ? "Jet3" : "Jet4";
+                           return info.param == dictionary::kJet3 ? "Jet3" : "Jet4";
                          });
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 #include "dictionary/access_file.h"
 
-namespace cmdsql::db {
+namespace cmdsql::dictionary {
 namespace {
 
 namespace fs = std::filesystem;
@@ -230,4 +230,4 @@ TEST_F(AccessSamples, EveryTableReadsAsMdbtoolsReadsIt) {
 }
 
 }  // namespace
-}  // namespace cmdsql::db
+}  // namespace cmdsql::dictionary

@@ -8,7 +8,7 @@
 #include "dictionary/access_file.h"
 #include "dictionary/command_table.h"
 
-using namespace cmdsql::db;
+using namespace cmdsql::dictionary;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto file = AccessFile::fromBytes(std::string(reinterpret_cast<const char*>(data), size));

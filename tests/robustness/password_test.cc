@@ -132,9 +132,10 @@ TEST_P(DictionaryPassword, NeverInTheOutputOfAProgram) {
       "the output");
 }
 
-INSTANTIATE_TEST_SUITE_P(, DictionaryPassword, ::testing::Values(db::kJet3, db::kJet4),
+INSTANTIATE_TEST_SUITE_P(, DictionaryPassword,
+                         ::testing::Values(dictionary::kJet3, dictionary::kJet4),
                          [](const auto& info) {
-                           return info.param == db::kJet3 ? "Jet3" : "Jet4";
+                           return info.param == dictionary::kJet3 ? "Jet3" : "Jet4";
                          });
 
 }  // namespace

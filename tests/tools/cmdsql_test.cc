@@ -193,7 +193,10 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"read", "hello"}, {}, "", {"hello\n", "", 0}},
       // An empty text that nothing went wrong for is an answer.
       {{"read", "{&R&select ''}"}, {}, "", {"\n", "", 0}},
-      {{"--fail-empty", "read", "{&R&select ''}"}, {}, "", {"\n", "", 1}},
+      {{"--fail-empty", "read", "{&R&select ''}"},
+       {},
+       "",
+       {"\n", "cmdsql: the answer is empty (--fail-empty)", 1}},
       {{"read", "{&R&select nosuch}"},
        {},
        "",
@@ -202,13 +205,12 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {{"CMDSQL_DICTIONARY", missing}},
        "",
        {"",
-        "cmdsql: the command dictionary cannot be opened: " + missing +
-            ": No such file or directory",
+        "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file",
         1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY", dir_.string()}},
        "",
-       {"", dir_.string() + ": Is a directory", 1}},
+       {"", dir_.string() + ": a folder, not a file", 1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY_PASSWORD", "Not-This-0ne"}},
        "",
@@ -230,6 +232,50 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {},
        "",
        {"false\n", "cmdsql: error 1054 (42S22): Unknown column '无此列' in ", 1}},
+      // The reason of a failed update or insert, the column-type lookup's included.
+      {{"update", "{&U&无此表.分数&1&学号='2001'}"},
+       {},
+       "",
+       {"false\n", "cmdsql: error 1146 (42S02): Table '", 1}},
+      {{"update", "{&U&成绩.无此列&1&学号='2001'}"},
+       {},
+       "",
+       {"false\n", "cmdsql: 成绩 has no column 无此列", 1}},
+      {{"-e", "write {&I&无此表.分数&1}", "-e", "insert"},
+       {},
+       "",
+       {"true\nfalse\n", "cmdsql: -e:2: error 1146 (42S02): Table '", 1}},
+      // What the library skipped or left as written is a warning; the answer stands.
+      {{"update", "{&U&成绩.分数&1}"},
+       {},
+       "",
+       {"true\n",
+        "cmdsql: warning: a statement not of the form {&U&TABLE.FIELD&VALUE&CONDITION} is "
+        "skipped: {&U&成绩.分数&1}",
+        0}},
+      {{"write", "{&I&成绩&1}"},
+       {},
+       "",
+       {"true\n", "warning: a statement not of the form {&I&TABLE.FIELD&VALUE} is skipped", 0}},
+      {{"read", "{&R&selct 1}"},
+       {},
+       "",
+       {"{&R&selct 1}\n", "cmdsql: warning: no {&R&select marker: the Read statement is left", 0}},
+      {{"read", "{R&select 1}"}, {}, "", {"{R&select 1}\n", "warning: no {&R&select marker", 0}},
+      {{"update", "{&I&成绩.分数&1}"},
+       {},
+       "",
+       {"false\n", "warning: a statement of another kind is left out: {&I&成绩.分数&1}", 1}},
+      {{"read", "\"a\"#\"取字段值(姓名)\""},
+       {},
+       "",
+       {"a取字段值(姓名)\n", "warning: 取字段值(姓名) is left as written: there is no current", 0}},
+      // The server's warnings only when asked for.
+      {{"read", "{&R&select cast('12abc' as signed)}"}, {}, "", {"12\n", "", 0}},
+      {{"--show-warnings", "read", "{&R&select cast('12abc' as signed)}"},
+       {},
+       "",
+       {"12\n", "cmdsql: Warning (Code 1292): Truncated incorrect INTEGER value: '12abc'", 0}},
       {{"photo", "{&R&select 姓名 from 学生 where 学号='2001'}", "-o", photo},
        {},
        "",
@@ -280,6 +326,13 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"read", "\xf0\x9f\x98\x80"}, {}, "", {"", "which GBK cannot encode", 2}},
       {{"read", "\xff\xfe"}, {}, "", {"", "not valid UTF-8 (byte \\xff)", 2}},
       {{"--encoding=GBK", "read", gbk("李四")}, {}, "", {gbk("李四") + "\n", "", 0}},
+      // A text in the other encoding than the one given is named, and nothing runs.
+      {{"--encoding=gbk", "update", update2001},
+       {},
+       "",
+       {"", "the text is UTF-8, not GBK as --encoding gbk says", 2}},
+      {{"read", gbk("李四")}, {}, "", {"", "it reads as GBK: give --encoding gbk", 2}},
+      {{"--encoding=gbk", "read", "\x81"}, {}, "", {"", "not valid GBK (byte \\x81)", 2}},
       {{"--encoding", "Utf8", "read", "李四"}, {}, "", {"李四\n", "", 0}},
       // Batch use: -e lines and standard input stop at the first failing line, --force goes on.
       {{"-e", "read {&R&select nosuch}", "-e", "read x"},
@@ -320,6 +373,20 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
   }
   EXPECT_FALSE(fs::exists(photo)) << "a failed photo leaves no file";
   EXPECT_EQ(score("2001", "数学"), "95") << "a failed option ran the verb";
+}
+
+// The row that an insert wrote without a field is in the table, and the message says so, so that
+// nobody writes it again.
+TEST_F(CmdsqlTest, AnInsertWrittenWithoutAFieldSaysWhichRowAndWithoutWhat) {
+  const Finished run =
+      cmdsql({"-e", "write {&I&成绩.学号&\"2004\"};{&I&成绩.无此列&1};{&I&成绩.课程&\"音乐\"}",
+              "-e", "write {&I&成绩.分数&70}", "-e", "insert"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "true\ntrue\nfalse\n");
+  EXPECT_EQ(run.err,
+            "cmdsql: -e:3: the row of 成绩 was written without 无此列 (成绩 has no column "
+            "无此列)\n");
+  EXPECT_EQ(score("2004", "音乐"), "70");
 }
 
 TEST_F(CmdsqlTest, PhotoBytesGoToStandardOutputWithDashO) {
@@ -405,6 +472,11 @@ TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
   EXPECT_NE(printed.out.find("--password=*****\n"), std::string::npos);
   EXPECT_EQ(printed.out.find("--port"), std::string::npos) << "the server's group is not ours";
   EXPECT_EQ(printed.out.find(server_.password), std::string::npos);
+  // A key of the [cmdsql] group that cmdsql does not know stops the run, named; in [client]
+  // it belongs to another program.
+  writeFile(dir_ / "typo.cnf", "[client]\nno-beep\n[cmdsql]\nfail_emtpy\n");
+  expectRun(bare({"--defaults-extra-file=" + (dir_ / "typo.cnf").string(), "read", "x"}),
+            {"", "typo.cnf: unknown option 'fail-emtpy' in the [cmdsql] group", 2}, "typo");
 }
 
 TEST_F(CmdsqlTest, HelpVersionAndSettingsNameWhatIsInUse) {
@@ -616,12 +688,17 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   const std::size_t quiet = terminal_->mark();
   EXPECT_TRUE(line("read {&R&select concat('un', 'traced')}", "untraced\r\n"));
   EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
+  // The Chinese words for a password, and pwd, keep a line out of the history too.
+  for (const std::string word : {"密码", "口令", "pwd"}) {
+    EXPECT_TRUE(line("read {&R&select '" + word + " secret-" + word + "'}", "secret-"));
+  }
   terminal_->type("\x04");  // Ctrl-D
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
   EXPECT_EQ(terminal_->output().find("[cmdsql]", quiet), std::string::npos) << terminal_->output();
   const std::string history = readFile(dir_ / "history");
   EXPECT_NE(history.find("tab"), std::string::npos) << history;
   EXPECT_EQ(history.find("IDENTIFIED"), std::string::npos) << history;
+  EXPECT_EQ(history.find("secret-"), std::string::npos) << history;
 }
 
 TEST_F(CmdsqlTest, ReplWarnsWhenTheLocaleCannotReadTypedText) {

@@ -16,7 +16,7 @@
 #include "dictionary/access_header.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 
@@ -75,9 +75,9 @@ TEST(WindowsDictionary, OpensTheFilesItShouldAndAnswersLookups) {
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " with password '" + c.password + "'");
-    ASSERT_EQ(db::openDictionary(kFolder + c.file, c.password), c.opens);
+    ASSERT_EQ(dictionary::openDictionary(kFolder + c.file, c.password), c.opens);
     if (!c.opens) {
-      EXPECT_EQ(db::queryDictionary(gbk("数学_绝对值()")), 0);
+      EXPECT_EQ(dictionary::queryDictionary(gbk("数学_绝对值()")), 0);
       continue;
     }
     const struct {
@@ -89,14 +89,14 @@ TEST(WindowsDictionary, OpensTheFilesItShouldAndAnswersLookups) {
                    {"无此函数()", nullptr}};
     for (const auto& lookup : lookups) {
       SCOPED_TRACE(lookup.key);
-      const db::DictionaryRecordSet set = db::queryDictionary(gbk(lookup.key));
+      const dictionary::DictionaryRecordSet set = dictionary::queryDictionary(gbk(lookup.key));
       ASSERT_NE(set, 0);
-      EXPECT_EQ(db::moveToFirstRecord(set), lookup.value != nullptr);
-      EXPECT_EQ(db::readDictionaryColumn(set, 1), lookup.value ? lookup.value : "");
-      db::closeDictionaryRecordSet(set);
+      EXPECT_EQ(dictionary::moveToFirstRecord(set), lookup.value != nullptr);
+      EXPECT_EQ(dictionary::readDictionaryColumn(set, 1), lookup.value ? lookup.value : "");
+      dictionary::closeDictionaryRecordSet(set);
     }
   }
-  db::closeDictionary();
+  dictionary::closeDictionary();
 }
 
 // Files with the structures of files that Access wrote and people edited (moved rows in the
@@ -113,15 +113,15 @@ TEST(WindowsDictionary, ReadsEveryEntryOfFilesWithTheStructuresOfEditedFiles) {
   ASSERT_GT(entries.size(), 100u);
   for (const char* file : {"structured.mdb", "structured-jet3.mdb"}) {
     SCOPED_TRACE(file);
-    ASSERT_TRUE(db::openDictionary(kFolder + file, db::dictionaryPassword()));
+    ASSERT_TRUE(dictionary::openDictionary(kFolder + file, dictionary::dictionaryPassword()));
     for (const auto& [key, value] : entries) {
-      const db::DictionaryRecordSet set = db::queryDictionary(key);
+      const dictionary::DictionaryRecordSet set = dictionary::queryDictionary(key);
       ASSERT_NE(set, 0);
-      EXPECT_TRUE(db::moveToFirstRecord(set)) << utf8(key);
-      EXPECT_EQ(db::readDictionaryColumn(set, 1), value) << utf8(key);
-      db::closeDictionaryRecordSet(set);
+      EXPECT_TRUE(dictionary::moveToFirstRecord(set)) << utf8(key);
+      EXPECT_EQ(dictionary::readDictionaryColumn(set, 1), value) << utf8(key);
+      dictionary::closeDictionaryRecordSet(set);
     }
-    db::closeDictionary();
+    dictionary::closeDictionary();
   }
 }
 
@@ -148,13 +148,14 @@ Outcome readChanged(const std::string& bytes) {
   const std::string path = kFolder + "changed.mdb";
   writeFile(path, bytes);
   Outcome outcome;
-  outcome.opens = db::openDictionary(path, "");
+  outcome.opens = dictionary::openDictionary(path, "");
   if (outcome.opens) {
-    const db::DictionaryRecordSet set = db::queryDictionary(gbk("数学_绝对值()"));
-    if (db::moveToFirstRecord(set)) outcome.absoluteValue = db::readDictionaryColumn(set, 1);
-    db::closeDictionaryRecordSet(set);
+    const dictionary::DictionaryRecordSet set = dictionary::queryDictionary(gbk("数学_绝对值()"));
+    if (dictionary::moveToFirstRecord(set))
+      outcome.absoluteValue = dictionary::readDictionaryColumn(set, 1);
+    dictionary::closeDictionaryRecordSet(set);
   }
-  db::closeDictionary();
+  dictionary::closeDictionary();
   DeleteFileA(path.c_str());
   return outcome;
 }
@@ -206,18 +207,19 @@ TEST(WindowsDictionary, ReadsOrRefusesChangedFiles) {
          return true;
        },
        {true, "ABS"}},
-      {"a deleted row",
+      // The table's definition still counts the row: the rows do not add up.
+      {"a row marked as moved there with no pointer to it",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x80'); },
-       {true, std::nullopt}},
+       {false, {}}},
       {"a row moved to another page",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x40'); },
        {false, {}}},
       {"encrypted pages",
        [](std::string& bytes) {
-         std::string header = bytes.substr(0, db::kAccessHeaderBytes);
-         db::toggleHeaderMask(header);
+         std::string header = bytes.substr(0, dictionary::kAccessHeaderBytes);
+         dictionary::toggleHeaderMask(header);
          header[0x3e] = 1;  // the database key
-         db::toggleHeaderMask(header);
+         dictionary::toggleHeaderMask(header);
          bytes.replace(0, header.size(), header);
          return true;
        },
@@ -267,8 +269,8 @@ TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = kFolder + c.file;
-    ScopedSetting file(db::kDictionaryFileSetting, path.c_str());
-    ScopedSetting password(db::kDictionaryPasswordSetting, c.password);
+    ScopedSetting file(dictionary::kDictionaryFileSetting, path.c_str());
+    ScopedSetting password(dictionary::kDictionaryPasswordSetting, c.password);
     EXPECT_EQ(read(command), c.opens ? "8" : "");
   }
 }
@@ -276,8 +278,8 @@ TEST_F(TranslationThroughTheExports, EveryFileKindTranslatesTheSameWay) {
 // Without the setting the dictionary is "命令库.mdb" in the current folder, or
 // else beside the DLL.
 TEST_F(TranslationThroughTheExports, FindsTheDictionaryByItsOwnNameWithoutASetting) {
-  ScopedSetting file(db::kDictionaryFileSetting, nullptr);
-  ScopedSetting password(db::kDictionaryPasswordSetting, nullptr);
+  ScopedSetting file(dictionary::kDictionaryFileSetting, nullptr);
+  ScopedSetting password(dictionary::kDictionaryPasswordSetting, nullptr);
   const std::string command = "{&R&select 数学_绝对值(-5)}";
   EXPECT_EQ(read(command), "5");
   ASSERT_TRUE(SetCurrentDirectoryA("dictionaries"));

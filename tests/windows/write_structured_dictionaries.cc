@@ -24,7 +24,7 @@
 
 namespace {
 
-using cmdsql::db::DictionaryRecord;
+using cmdsql::dictionary::DictionaryRecord;
 
 std::string lengthened(const std::string& value, std::size_t extra) {
   return value + " /* " + std::string(extra, 'x') + " */";
@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
     uint8_t version;
     ColumnKind key;
     std::size_t extraColumns;
-  } files[] = {{"structured.mdb", cmdsql::db::kJet4, ColumnKind::kText, 130},
-               {"structured-jet3.mdb", cmdsql::db::kJet3, ColumnKind::kMemo, 90}};
+  } files[] = {{"structured.mdb", cmdsql::dictionary::kJet4, ColumnKind::kText, 130},
+               {"structured-jet3.mdb", cmdsql::dictionary::kJet3, ColumnKind::kMemo, 90}};
   for (const auto& file : files) {
     cmdsql::dict::WriteOptions options;
     options.version = file.version;
-    options.password = cmdsql::db::dictionaryPassword();
+    options.password = cmdsql::dictionary::dictionaryPassword();
     options.keyKind = file.key;
     options.valueKind = ColumnKind::kMemo;
     options.movedRecords = moved;

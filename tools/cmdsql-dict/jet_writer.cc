@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "db/posix/charset.h"
+#include "platform/code_page.h"
 
 namespace cmdsql::dict {
 namespace {
@@ -20,11 +20,11 @@ struct Format {
   std::size_t columnsStart;
   std::size_t columnEntrySize;
   std::size_t usageMapSize;
-  bool wide() const { return version != db::kJet3; }
+  bool wide() const { return version != dictionary::kJet3; }
 };
 
-constexpr Format kJet3Format{db::kJet3, 2048, 8, 12, 43, 18, 128};
-constexpr Format kJet4Format{db::kJet4, 4096, 12, 16, 63, 25, 64};
+constexpr Format kJet3Format{dictionary::kJet3, 2048, 8, 12, 43, 18, 128};
+constexpr Format kJet4Format{dictionary::kJet4, 4096, 12, 16, 63, 25, 64};
 
 constexpr uint8_t kInteger = 0x03, kLongInteger = 0x04, kTextType = 0x0a, kLongBinary = 0x0b,
                   kMemoType = 0x0c;
@@ -154,8 +154,9 @@ class Writer {
 
   // Text as the file stores it; nullopt (with the error set) when it has no such form.
   std::optional<std::string> storedText(const std::string& utf8, std::size_t limit) {
-    const char* charset = format_.wide() ? "UTF-16LE" : "CP936";
-    auto stored = db::convertCharset(utf8, "UTF-8", charset);
+    auto stored = platform::convertCodePage(
+        utf8, platform::kCodePageUtf8,
+        format_.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
     if (!stored) {
       error_ = "text that cannot be stored: " + utf8;
       return std::nullopt;
@@ -359,10 +360,10 @@ std::string joined(const std::vector<std::string>& pages) {
 
 }  // namespace
 
-bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
+bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& records,
                          const WriteOptions& options, std::string& file, std::string& error,
                          std::size_t* failedRecord) {
-  const Format& format = options.version == db::kJet3 ? kJet3Format : kJet4Format;
+  const Format& format = options.version == dictionary::kJet3 ? kJet3Format : kJet4Format;
   Writer writer(format, error);
 
   const uint16_t textSize = format.wide() ? 510 : 255;
@@ -424,7 +425,7 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
                                      : writer.textField(utf8);
   };
   std::vector<std::string> rows;
-  for (const db::DictionaryRecord& record : records) {
+  for (const dictionary::DictionaryRecord& record : records) {
     Row row(tableColumns.size());
     row[0] = field(record.chineseName, options.keyKind);
     if (row[0]) row[1] = field(record.englishName, options.valueKind);
@@ -461,8 +462,9 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
   put(header, format.wide() ? 0x6e : 0x3a, kGeneralSortOrder, 2);
   std::string password;
   if (!options.password.empty()) {
-    const auto stored =
-        db::convertCharset(options.password, "UTF-8", format.wide() ? "UTF-16LE" : "CP936");
+    const auto stored = platform::convertCodePage(
+        options.password, platform::kCodePageUtf8,
+        format.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
     if (!stored) {
       error = "the password cannot be stored in this file format";
       return false;
@@ -470,7 +472,7 @@ bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
     password = *stored;
   }
   const double created = options.creationDate != 0 ? options.creationDate : now();
-  if (!db::writeAccessHeader(header, kSimplifiedChinese, created, password)) {
+  if (!dictionary::writeAccessHeader(header, kSimplifiedChinese, created, password)) {
     error = "the password is longer than 20 characters";
     return false;
   }

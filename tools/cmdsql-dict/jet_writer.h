@@ -31,7 +31,7 @@ namespace cmdsql::dict {
 enum class ColumnKind { kText, kMemo };
 
 struct WriteOptions {
-  uint8_t version = db::kJet4;               // db::kJet3 or db::kJet4
+  uint8_t version = dictionary::kJet4;       // dictionary::kJet3 or dictionary::kJet4
   std::string password;                      // UTF-8; empty: no password
   double creationDate = 0;                   // days since 1899-12-30; 0: now
   ColumnKind keyKind = ColumnKind::kText;    // 中文名称
@@ -51,7 +51,7 @@ struct WriteOptions {
 // 65535 in a Memo column, in this order).  On failure returns false and sets `error` to a
 // message that never holds the password; when the failure is that of one record, its index goes
 // to `failedRecord` (if given).
-bool buildDictionaryFile(const std::vector<db::DictionaryRecord>& records,
+bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& records,
                          const WriteOptions& options, std::string& file, std::string& error,
                          std::size_t* failedRecord = nullptr);
 

@@ -81,7 +81,12 @@ std::optional<std::string> unconvertibleCharacter(std::string_view terminalText)
     if (!complete) {
       char escaped[48];
       std::snprintf(escaped, sizeof escaped, "the text is not valid UTF-8 (byte \\x%02x)", lead);
-      return std::string(escaped);
+      std::string message(escaped);
+      std::string asUtf8;
+      if (gbkToUtf8().usable() && gbkToUtf8().convert(terminalText, asUtf8).empty()) {
+        message += "; it reads as GBK: give --encoding gbk";
+      }
+      return message;
     }
     const std::string_view character = terminalText.substr(i, length);
     std::string out;
@@ -89,6 +94,40 @@ std::optional<std::string> unconvertibleCharacter(std::string_view terminalText)
       return "the text holds \"" + std::string(character) + "\", which GBK cannot encode";
     }
     i += length;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> notGbkText(std::string_view text) {
+  bool valid = true;
+  bool wideCharacter = false;
+  for (std::size_t i = 0; valid && i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto length = static_cast<std::size_t>(utf8Length(lead));
+    valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    wideCharacter = wideCharacter || length >= 3;
+    i += length;
+  }
+  if (valid && wideCharacter) {
+    return "the text is UTF-8, not GBK as --encoding gbk says: leave out --encoding gbk on a "
+           "UTF-8 terminal";
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+      char escaped[40];
+      std::snprintf(escaped, sizeof escaped, "the text is not valid GBK (byte \\x%02x)", lead);
+      return std::string(escaped);
+    }
+    i += 2;
   }
   return std::nullopt;
 }

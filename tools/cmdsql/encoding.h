@@ -15,7 +15,14 @@ std::optional<TerminalEncoding> encodingNamed(std::string_view name);
 
 // Where `terminalText` cannot become GBK: the first character that is no UTF-8 ("\xNN") or has
 // no GBK form (the character itself); none when the whole text converts.
+// A text that is no UTF-8 but reads as GBK says so, with the option that takes it.
 std::optional<std::string> unconvertibleCharacter(std::string_view terminalText);
+
+// For the GBK terminal encoding: why `text` cannot be passed on as GBK, or none.  That is a byte
+// that begins no GBK character, or text that is UTF-8 with a character of three or four bytes
+// (as a UTF-8 terminal types Chinese), which as GBK bytes would name other tables and store
+// other values.  A GBK text of Chinese characters is hardly ever also such UTF-8.
+std::optional<std::string> notGbkText(std::string_view text);
 
 class TextCodec {
  public:

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "cmdsql/cmdsql.h"
@@ -143,18 +145,15 @@ int wipeAndReturn(Options& options, ExitStatus status) {
   return static_cast<int>(status);
 }
 
-int run(int argc, char** argv) {
-  Options options;
-  std::string error;
-  if (!parseOptions(argc, argv, options, error)) {
-    complain(error + " (cmdsql --help shows the usage)");
-    return static_cast<int>(ExitStatus::kUsage);
-  }
+// --version, --print-defaults, --help and --print-settings, which need no server: the status to
+// exit with, or none to go on.
+std::optional<int> printInformation(const Options& options) {
   if (options.version) {
     std::printf("cmdsql %s\n", CMDSQL_VERSION);
     return 0;
   }
   if (options.printDefaults) {
+    std::string error;
     const std::string arguments = optionFileArguments(options, error);
     if (!error.empty()) {
       complain(error);
@@ -177,41 +176,98 @@ int run(int argc, char** argv) {
     std::fputs(settingsText(options).c_str(), stdout);
     return 0;
   }
-  if (!applyOptionFiles(options, error)) {
-    complain(error);
-    return static_cast<int>(ExitStatus::kUsage);
-  }
-  if (options.verb.verb == Verb::kRepl) std::setlocale(LC_CTYPE, "");  // for libedit's input
-  const bool warnLocale =
-      options.verb.verb == Verb::kRepl && !options.encodingGiven && !localeIsUtf8();
+  return std::nullopt;
+}
+
+// What the run needs before it connects: the option files, the whole script, the trace and the
+// password.  A failure is complained of; its status is returned.
+struct Preparation {
   Script script;
-  if (!loadInput(options, script, error)) {
-    complain(error);
-    return static_cast<int>(ExitStatus::kUsage);
-  }
   TraceSwitch traceSwitch;
   bool traceSwitchable = false;
-  if (!configureTrace(options, traceSwitch, traceSwitchable, error)) {
-    complain(error);
-    return static_cast<int>(ExitStatus::kUsage);
-  }
+  bool warnLocale = false;
+};
 
+std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
+  std::string error;
+  if (!applyOptionFiles(options, error)) {
+    complain(error);
+    return ExitStatus::kUsage;
+  }
+  if (options.verb.verb == Verb::kRepl) std::setlocale(LC_CTYPE, "");  // for libedit's input
+  preparation.warnLocale =
+      options.verb.verb == Verb::kRepl && !options.encodingGiven && !localeIsUtf8();
+  if (!loadInput(options, preparation.script, error) ||
+      !configureTrace(options, preparation.traceSwitch, preparation.traceSwitchable, error)) {
+    complain(error);
+    return ExitStatus::kUsage;
+  }
   if (options.connection.askPassword) {
     options.connection.password = askPassword();
     if (!options.connection.password) {
       complain("no password could be read");
-      return static_cast<int>(ExitStatus::kCannotConnect);
+      return ExitStatus::kCannotConnect;
     }
   }
+  return std::nullopt;
+}
+
+// A lost connection is reported; the REPL reconnects at once, a script stops.
+std::function<bool()> lostConnectionReporter(Connection& connection, const Options& options) {
+  return [&connection, &options]() {
+    if (!connection.lost()) return false;
+    std::string message = "lost the connection to the server: " + connection.lastError();
+    if (options.verb.verb == Verb::kRepl && !options.dryRun) {
+      std::string reconnectError;
+      message += connection.reopen(options.connection, reconnectError)
+                     ? "; reconnected"
+                     : "; cannot reconnect: " + reconnectError;
+    }
+    complain(message);
+    return true;
+  };
+}
+
+// The verb, a script or the REPL, after --vars and --record.
+ExitStatus runVerb(const Options& options, Preparation& preparation, Session& session,
+                   Connection& connection) {
+  const ExitStatus status = applyStartOptions(options, session);
+  if (status != ExitStatus::kSuccess) return status;
+  const ScriptSettings scriptSettings{options.echo, options.force};
+  switch (options.verb.verb) {
+    case Verb::kRun:
+      return runScript(preparation.script, session, scriptSettings);
+    case Verb::kRepl: {
+      Interrupt::install([&connection, &options] {
+        std::string cancelError;
+        if (!cancelStatement(options.connection, connection.threadId(), cancelError)) {
+          complain("cannot cancel the statement: " + cancelError);
+        }
+      });
+      const ExitStatus replStatus =
+          runRepl(session, ReplSettings{options.force, preparation.warnLocale},
+                  preparation.traceSwitchable ? &preparation.traceSwitch : nullptr);
+      Interrupt::uninstall();
+      return replStatus;
+    }
+    default:
+      return options.executes.empty() ? session.execute(options.verb)
+                                      : runScript(preparation.script, session, scriptSettings);
+  }
+}
+
+// Connects, runs the verb inside the dry run's transaction if there is one, and leaves.
+ExitStatus connectAndRun(Options& options, Preparation& preparation) {
   Library library;
+  std::string error;
   if (!library.open(libraryPath(options.library), error)) {
     complain("cannot load libcmdsql: " + error);
-    return wipeAndReturn(options, ExitStatus::kUsage);
+    return ExitStatus::kUsage;
   }
   Connection connection;
   if (!connection.open(options.connection, error)) {
     complain("cannot connect: " + error);
-    return wipeAndReturn(options, ExitStatus::kCannotConnect);
+    return ExitStatus::kCannotConnect;
   }
   // Only the REPL reconnects and cancels statements, with the login kept for it.
   const bool repl = options.verb.verb == Verb::kRepl;
@@ -222,60 +278,39 @@ int run(int argc, char** argv) {
   DryRun dryRun(connection);
   if (options.dryRun && !dryRun.begin()) {
     exports.destroyWindow();
-    return wipeAndReturn(options, ExitStatus::kFalse);
+    return ExitStatus::kFalse;
   }
-
   const TextCodec codec(options.encoding);
   ExitStatus status = ExitStatus::kSuccess;
   {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
+    settings.showWarnings = options.showWarnings;
     settings.interactive = repl;
     settings.verbose = options.verbose;
-    // A lost connection is reported; the REPL reconnects at once, a script stops.
-    auto lost = [&]() {
-      if (!connection.lost()) return false;
-      std::string message = "lost the connection to the server: " + connection.lastError();
-      if (repl && !options.dryRun) {
-        std::string reconnectError;
-        message += connection.reopen(options.connection, reconnectError)
-                       ? "; reconnected"
-                       : "; cannot reconnect: " + reconnectError;
-      }
-      complain(message);
-      return true;
-    };
     Session session(
-        exports, codec, [&connection] { return connection.handle(); }, settings, lost);
-    status = applyStartOptions(options, session);
-    if (status == ExitStatus::kSuccess) {
-      switch (options.verb.verb) {
-        case Verb::kRun:
-          status = runScript(script, session, ScriptSettings{options.echo, options.force});
-          break;
-        case Verb::kRepl: {
-          Interrupt::install([&connection, &options] {
-            std::string cancelError;
-            if (!cancelStatement(options.connection, connection.threadId(), cancelError)) {
-              complain("cannot cancel the statement: " + cancelError);
-            }
-          });
-          status = runRepl(session, ReplSettings{options.force, warnLocale},
-                           traceSwitchable ? &traceSwitch : nullptr);
-          Interrupt::uninstall();
-          break;
-        }
-        default:
-          status = options.executes.empty()
-                       ? session.execute(options.verb)
-                       : runScript(script, session, ScriptSettings{options.echo, options.force});
-          break;
-      }
-    }
+        exports, codec, [&connection] { return connection.handle(); }, settings,
+        lostConnectionReporter(connection, options));
+    status = runVerb(options, preparation, session, connection);
   }
   if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
   exports.destroyWindow();
-  return wipeAndReturn(options, status);
+  return status;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, options, error)) {
+    complain(error + " (cmdsql --help shows the usage)");
+    return static_cast<int>(ExitStatus::kUsage);
+  }
+  if (const std::optional<int> status = printInformation(options)) return *status;
+  Preparation preparation;
+  if (const std::optional<ExitStatus> failed = prepare(options, preparation)) {
+    return wipeAndReturn(options, *failed);
+  }
+  return wipeAndReturn(options, connectAndRun(options, preparation));
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ class Reader {
       entry.key = trimmed(line.substr(0, equals));
       std::replace(entry.key.begin(), entry.key.end(), '_', '-');
       if (equals != std::string::npos) entry.value = unquoted(trimmed(line.substr(equals + 1)));
+      entry.group = group;
+      entry.file = path;
       entries_.push_back(std::move(entry));
     }
     return true;

@@ -18,6 +18,8 @@ namespace cmdsql::tool {
 struct OptionFileEntry {
   std::string key;  // "-" for "_", as the command line writes it
   std::optional<std::string> value;
+  std::string group;  // "client", "cmdsql", ...
+  std::string file;   // where the line stands
 };
 
 // The entries of the files, in the order read; false with "FILE: reason" in `error` when a file

@@ -124,6 +124,11 @@ const std::vector<OptionSpec>& optionSpecs() {
          o.failEmpty = true;
          return std::nullopt;
        }},
+      {"show-warnings", 0, Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.showWarnings = true;
+         return std::nullopt;
+       }},
       {"dry-run", 0, Takes::kNothing,
        [](Options& o, V) -> Result {
          o.dryRun = true;
@@ -180,6 +185,16 @@ const OptionSpec* findShort(char name) {
     if (spec.shortName != 0 && spec.shortName == name) return &spec;
   }
   return nullptr;
+}
+
+// The keys the [cmdsql] group of an option file takes.
+bool isCmdsqlGroupKey(std::string_view key) {
+  for (std::string_view known :
+       {"host", "user", "password", "database", "socket", "port", "encoding", "trace", "force",
+        "fail-empty", "show-warnings", "verbose"}) {
+    if (key == known) return true;
+  }
+  return false;
 }
 
 // Overwrites a secret in the argument list, so that ps and /proc no longer show it.
@@ -333,6 +348,11 @@ bool applyOptionFiles(Options& options, std::string& error) {
   std::optional<std::string> encoding;
   std::optional<std::string> trace;
   for (const OptionFileEntry& entry : entries) {
+    // The client groups hold options of other programs too; the program's own group does not.
+    if (entry.group == "cmdsql" && !isCmdsqlGroupKey(entry.key)) {
+      error = entry.file + ": unknown option '" + entry.key + "' in the [cmdsql] group";
+      return false;
+    }
     const std::string value = entry.value.value_or("");
     if (entry.key == "host") fromFiles.host = value;
     if (entry.key == "user") fromFiles.user = value;
@@ -351,6 +371,7 @@ bool applyOptionFiles(Options& options, std::string& error) {
     if (entry.key == "trace") trace = entry.value.value_or("stderr");
     if (entry.key == "force") options.force = true;
     if (entry.key == "fail-empty") options.failEmpty = true;
+    if (entry.key == "show-warnings") options.showWarnings = true;
     if (entry.key == "verbose") options.verbose = true;
   }
   if (!c.host) c.host = fromFiles.host;
@@ -421,8 +442,10 @@ Other options:
   --trace[=FILE]      trace commands, stages and SQL to stderr (or append them to FILE)
   --encoding=E        utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
   --fail-empty        exit with 1 when a command yields the empty text
+  --show-warnings     after each verb, print the warnings the server kept of its last statement
   --dry-run           run inside a transaction that is rolled back at the end
-  --echo              with run: print each script line before its result
+  --echo              print each line of a script (run FILE, -e lines, standard input) before
+                      its result
   --vars=A,B,C        set the variable values before the verb runs
   --record=SQL        set the current record before the verb runs
   --library=PATH      the libcmdsql.so to load (default: the setting CMDSQL_LIBRARY, else the

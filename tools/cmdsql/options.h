@@ -45,6 +45,7 @@ struct Options {
   TerminalEncoding encoding = TerminalEncoding::kUtf8;
   bool encodingGiven = false;
   bool failEmpty = false;
+  bool showWarnings = false;
   bool dryRun = false;
   bool echo = false;
   bool force = false;    // a script goes on after a failing line

@@ -31,19 +31,25 @@ std::string historyFile() {
   return home != nullptr && *home != '\0' ? std::string(home) + "/.cmdsql_history" : "";
 }
 
-std::string trimmed(std::string_view text) {
+std::string withoutBlanksOrSemicolon(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return "";
   const std::size_t end = text.find_last_not_of(" \t;");
   return std::string(text.substr(start, end == std::string_view::npos ? 0 : end - start + 1));
 }
 
-// A line that mentions a password is not kept: it may hold one.
+// A line that mentions a password is not kept: it may hold one.  The Chinese words for one,
+// 密码 and 口令, are looked for in UTF-8 and in GBK, for either terminal encoding.
 bool mentionsSecret(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return upper.find("PASSWORD") != std::string::npos ||
-         upper.find("IDENTIFIED") != std::string::npos;
+  for (std::string_view word :
+       {std::string_view("PASSWORD"), std::string_view("IDENTIFIED"), std::string_view("PWD"),
+        std::string_view("\xe5\xaf\x86\xe7\xa0\x81"), std::string_view("\xe5\x8f\xa3\xe4\xbb\xa4"),
+        std::string_view("\xc3\xdc\xc2\xeb"), std::string_view("\xbf\xda\xc1\xee")}) {
+    if (upper.find(word) != std::string::npos) return true;
+  }
+  return false;
 }
 
 char* verbCandidate(const char* text, int state) {
@@ -70,7 +76,8 @@ char** completeVerb(const char* text, int start, int) {
 bool showHelp(const std::string& command) {
   const std::size_t space = command.find_first_of(" \t");
   const std::string first = command.substr(0, space);
-  const std::string rest = space == std::string::npos ? "" : trimmed(command.substr(space));
+  const std::string rest =
+      space == std::string::npos ? "" : withoutBlanksOrSemicolon(command.substr(space));
   if (first == "help") {
     if (rest.empty()) {
       std::fputs(kHelp, stdout);
@@ -128,10 +135,10 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     std::free(input);
     ++lineNumber;
     if (!joiner.pending()) firstLine = lineNumber;
-    if (!joiner.pending() && trimmed(text).empty()) continue;
+    if (!joiner.pending() && withoutBlanksOrSemicolon(text).empty()) continue;
     if (!joiner.add(text)) continue;
     const std::string command = joiner.take();
-    const std::string word = trimmed(command);
+    const std::string word = withoutBlanksOrSemicolon(command);
     if (!mentionsSecret(command) && terminal) add_history(command.c_str());
     if (word == "quit" || word == "exit" || word == "\\q") break;
     if (showHelp(word)) continue;

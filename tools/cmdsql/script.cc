@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "text/gbk_bytes.h"
+
 namespace cmdsql::tool {
 namespace {
 
@@ -31,12 +33,11 @@ bool CommandJoiner::add(std::string_view line) {
   if (!text_.empty() && open_ > 0) text_ += '\n';
   // Braces are counted by whole characters: a GBK character's second byte can be "{" or "}".
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (encoding_ == TerminalEncoding::kGbk && byte >= 0x81 && byte <= 0xFE) {
+    if (encoding_ == TerminalEncoding::kGbk && gbk::startsTwoByteCharacter(line, i)) {
       ++i;
-    } else if (byte == '{') {
+    } else if (line[i] == '{') {
       ++open_;
-    } else if (byte == '}' && open_ > 0) {
+    } else if (line[i] == '}' && open_ > 0) {
       --open_;
     }
   }
@@ -64,11 +65,11 @@ bool parseScript(const std::string& name, std::string_view text, TerminalEncodin
   for (std::string physical; std::getline(lines, physical);) {
     ++number;
     const std::string where = name + ":" + std::to_string(number) + ": ";
-    if (encoding == TerminalEncoding::kUtf8) {
-      if (std::optional<std::string> problem = unconvertibleCharacter(physical)) {
-        error = where + *problem;
-        return false;
-      }
+    if (std::optional<std::string> problem = encoding == TerminalEncoding::kUtf8
+                                                 ? unconvertibleCharacter(physical)
+                                                 : notGbkText(physical)) {
+      error = where + *problem;
+      return false;
     }
     if (!joiner.pending()) {
       first = number;

@@ -51,8 +51,37 @@ std::string Session::libraryReason() const {
   return reason != nullptr && *reason != '\0' ? codec_.toTerminal(reason) : std::string();
 }
 
+void Session::printWarnings() const {
+  const char* reason = cmdsql_mysql_last_reason();
+  if (reason == nullptr) return;
+  for (const char* warning = reason + std::strlen(reason) + 1; *warning != '\0';
+       warning += std::strlen(warning) + 1) {
+    complain("warning: " + codec_.toTerminal(warning));
+  }
+}
+
+void Session::printServerWarnings() const {
+  const int32_t recordSet = cmdsql_mysql_query(connection_(), "show warnings");
+  if (recordSet == 0) return;
+  do {
+    const char* value = nullptr;
+    size_t length = 0;
+    std::string fields[3];
+    for (int32_t index = 0; index < 3; ++index) {
+      if (cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_TEXT, &value, &length)) {
+        fields[index] = codec_.toTerminal(std::string_view(value, length));
+      }
+    }
+    if (!fields[0].empty()) complain(fields[0] + " (Code " + fields[1] + "): " + fields[2]);
+  } while (cmdsql_mysql_next_row(recordSet) != 0);
+  cmdsql_mysql_free(recordSet);
+}
+
 ExitStatus Session::execute(const VerbLine& line) {
   const ExitStatus status = run(line);
+  if (settings_.showWarnings && line.verb != Verb::kVars && status != ExitStatus::kUsage) {
+    printServerWarnings();
+  }
   if (status == ExitStatus::kFalse && lost_ && lost_()) return ExitStatus::kCannotConnect;
   return status;
 }
@@ -62,7 +91,7 @@ ExitStatus Session::run(const VerbLine& line) {
   for (const std::string* text : {&line.text, line.value ? &*line.value : &noValue}) {
     if (std::optional<std::string> problem = codec_.encoding() == TerminalEncoding::kUtf8
                                                  ? unconvertibleCharacter(*text)
-                                                 : std::nullopt) {
+                                                 : notGbkText(*text)) {
       complain(*problem);
       return ExitStatus::kUsage;
     }
@@ -95,6 +124,7 @@ ExitStatus Session::run(const VerbLine& line) {
 }
 
 ExitStatus Session::printText(const char* text) {
+  printWarnings();
   const bool empty = text == nullptr || *text == '\0';
   if (!empty) {
     printLine(codec_.toTerminal(text));
@@ -105,16 +135,20 @@ ExitStatus Session::printText(const char* text) {
     complain(reason);
     return ExitStatus::kFalse;
   }
-  if (settings_.interactive) {
+  // On a terminal an empty answer is told apart from a blank line; a pipe gets the blank line.
+  if (settings_.interactive || isatty(STDOUT_FILENO) != 0) {
     printLine(text == nullptr ? "(no text: the routine answered a null pointer)" : "(empty text)");
   } else if (text != nullptr) {
     printLine("");
   }
-  return settings_.failEmpty ? ExitStatus::kFalse : ExitStatus::kSuccess;
+  if (!settings_.failEmpty) return ExitStatus::kSuccess;
+  complain("the answer is empty (--fail-empty)");
+  return ExitStatus::kFalse;
 }
 
 ExitStatus Session::printBoolean(int32_t result, const char* meaning) {
   printLine(result != 0 ? "true" : "false");
+  printWarnings();
   if (result != 0) return ExitStatus::kSuccess;
   const std::string reason = libraryReason();
   complain(reason.empty() ? std::string(meaning) : reason);
@@ -128,6 +162,7 @@ ExitStatus Session::read(const std::string& command) {
 ExitStatus Session::photo(const std::string& command, const std::string& file) {
   int32_t length = 0;
   const char* bytes = exports_.readPhoto(command.c_str(), connection_(), &length);
+  printWarnings();
   if (bytes == nullptr) {
     const std::string reason = libraryReason();
     complain(reason.empty() ? "no photo: the command's query gave no row or selected no BLOB column"

@@ -9,7 +9,9 @@
 // REPL, "FILE:LINE: " before the reason: the library's reason of its last call (the server's
 // error with its number and SQLSTATE, the dictionary that cannot be opened, ...), else what the
 // verb's result means.  A read or call that gives the empty text with no reason succeeded: the
-// empty text is its answer (the REPL shows "(empty text)").
+// empty text is its answer, an empty line (the REPL and a terminal show "(empty text)"); with
+// --fail-empty it exits 1 and says so.  The library's warnings of each call (a statement it
+// skipped, a reference it left as written) follow as "cmdsql: [FILE:LINE: ]warning: TEXT".
 #ifndef CMDSQL_TOOLS_CMDSQL_SESSION_H_
 #define CMDSQL_TOOLS_CMDSQL_SESSION_H_
 
@@ -26,7 +28,8 @@ namespace cmdsql::tool {
 
 struct SessionSettings {
   bool failEmpty = false;
-  bool interactive = false;  // the REPL: an empty result is shown as "(empty text)"
+  bool showWarnings = false;  // the server's warnings after each verb that sent statements
+  bool interactive = false;   // the REPL: an empty result is shown as "(empty text)"
   bool verbose = false;
 };
 
@@ -71,6 +74,11 @@ class Session {
   ExitStatus printBoolean(int32_t result, const char* meaning);
   // The library's reason of its last call, as the terminal shows it; empty when it gave none.
   std::string libraryReason() const;
+  // The warnings of the library's last call, each as "cmdsql: [FILE:LINE: ]warning: TEXT".
+  void printWarnings() const;
+  // The warnings the server kept of the last statement on the connection, as
+  // "cmdsql: [FILE:LINE: ]Warning (Code 1292): Truncated incorrect INTEGER value: '12abc'".
+  void printServerWarnings() const;
 
   const Exports& exports_;
   const TextCodec& codec_;

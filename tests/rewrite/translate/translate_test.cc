@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "dictionary/dictionary.h"
 #include "db/dictionary_fixture.h"
+#include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
 #include "support/gbk.h"
 
@@ -34,7 +34,7 @@ class TranslateTest : public ::testing::Test {
     resetLibraryState();
     test::writeDictionary(path_, kRecords, "580917");
   }
-  void TearDown() override { db::closeDictionary(); }
+  void TearDown() override { dictionary::closeDictionary(); }
 
   std::string translate(const std::string& statement) {
     return utf8(translateFunctionNames(gbk(statement)));
@@ -42,8 +42,8 @@ class TranslateTest : public ::testing::Test {
 
   test::TemporaryDirectory directory_;
   std::string path_ = directory_.file("命令库.mdb");
-  ScopedEnvironment file_{db::kDictionaryFileSetting, path_.c_str()};
-  ScopedEnvironment password_{db::kDictionaryPasswordSetting, nullptr};
+  ScopedEnvironment file_{dictionary::kDictionaryFileSetting, path_.c_str()};
+  ScopedEnvironment password_{dictionary::kDictionaryPasswordSetting, nullptr};
 };
 
 TEST_F(TranslateTest, Statements) {
@@ -90,11 +90,12 @@ TEST_F(TranslateTest, Statements) {
 TEST_F(TranslateTest, ADictionaryThatDoesNotOpenDropsTheStatement) {
   for (const char* statement : {"select 1+1", "select 数学_绝对值(1)"}) {
     {
-      ScopedEnvironment wrong(db::kDictionaryPasswordSetting, "123456");
+      ScopedEnvironment wrong(dictionary::kDictionaryPasswordSetting, "123456");
       EXPECT_EQ(translate(statement), "") << statement;
     }
     {
-      ScopedEnvironment missing(db::kDictionaryFileSetting, directory_.file("none.mdb").c_str());
+      ScopedEnvironment missing(dictionary::kDictionaryFileSetting,
+                                directory_.file("none.mdb").c_str());
       EXPECT_EQ(translate(statement), "") << statement;
     }
     EXPECT_NE(translate(statement), "") << "the default password opens it again";
@@ -102,7 +103,7 @@ TEST_F(TranslateTest, ADictionaryThatDoesNotOpenDropsTheStatement) {
 }
 
 TEST_F(TranslateTest, TheSampleDictionaryTranslatesEveryCategory) {
-  ScopedEnvironment sample(db::kDictionaryFileSetting, CMDSQL_SAMPLE_DICTIONARY);
+  ScopedEnvironment sample(dictionary::kDictionaryFileSetting, CMDSQL_SAMPLE_DICTIONARY);
   EXPECT_EQ(translate("select 数学_绝对值(-5), 聚合_计数(*), 系统信息_版本(), 字符串_大写(a), "
                       "格式化_日期格式(d,'%Y'), 日期_年(d), 转换函数_空值替换(a,0)"),
             "select ABS(-5), COUNT(*), VERSION(), UPPER(a), DATE_FORMAT(d,'%Y'), YEAR(d), "
