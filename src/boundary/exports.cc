@@ -24,6 +24,7 @@
 #include "boundary/trace.h"
 #include "cmdsql/cmdsql.h"
 #include "db/mysql.h"
+#include "dictionary/settings.h"
 #include "exec/executors.h"
 #include "text/text.h"
 
@@ -117,6 +118,7 @@ R call(const Export& e, std::initializer_list<Field> arguments, R failure, Body&
     ~Leave() { insideCall = false; }
   } leave;
   reason::beginCall();
+  const dictionary::CallSettingsScope settings;
   try {
     libraryState();
     Copies copies;
