@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
-#include "boundary/trace_encoding.h"
+#include "platform/code_page.h"
+#include "platform/environment.h"
+#include "platform/trace_output.h"
 #include "text/text.h"
 
 namespace cmdsql::trace {
@@ -15,15 +17,9 @@ namespace {
 std::string encodedQuoted(std::string_view text);
 
 struct Sink {
-  std::FILE* stream = nullptr;
+  platform::TraceOutput output;  // closed when the library is unloaded
   bool gbkOutput = false;
-
-  // The trace file is closed when the library is unloaded: a host that loads and unloads the
-  // library again and again keeps no file open for it.
-  ~Sink() {
-    if (stream != nullptr && stream != stderr) std::fclose(stream);
-    stream = nullptr;
-  }
+  bool open = false;
 };
 
 Sink& sink() {
@@ -31,8 +27,17 @@ Sink& sink() {
   return theSink;
 }
 
-bool settingIs(const char* value, std::string_view expected) {
-  return value != nullptr && compareTextNoCase(value, expected) == 0;
+bool settingIs(std::string_view value, std::string_view expected) {
+  return compareTextNoCase(value, expected) == 0;
+}
+
+// One GBK character in UTF-8; false when it is none.
+bool appendGbkCharacterAsUtf8(std::string_view character, std::string& out) {
+  static platform::CodePageConverter converter(platform::kCodePageGbk, platform::kCodePageUtf8);
+  const std::optional<std::string> converted = converter.convert(character);
+  if (!converted) return false;
+  out += *converted;
+  return true;
 }
 
 // Texts that mention a password have every quoted literal hidden: the literal may be the secret.
@@ -242,12 +247,10 @@ void appendName(std::string_view name, std::string& out) {
   out.append(text, 1, text.size() - 2);
 }
 
-void writeLine(std::string line) {
+void writeLine(const std::string& line) {
   Sink& s = sink();
-  if (s.stream == nullptr) return;  // closed already, while the library is being unloaded
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), s.stream);
-  std::fflush(s.stream);
+  // Written nowhere once closed, while the library is being unloaded.
+  s.output.write(line, s.gbkOutput ? platform::kCodePageGbk : platform::kCodePageUtf8);
 }
 
 std::string elapsedText(std::chrono::nanoseconds elapsed) {
@@ -263,35 +266,17 @@ std::string elapsedText(std::chrono::nanoseconds elapsed) {
 namespace detail {
 
 bool openFromSetting() {
-  const char* setting = std::getenv("CMDSQL_TRACE");
-  if (setting == nullptr || *setting == '\0' || settingIs(setting, "0") ||
-      settingIs(setting, "off")) {
-    return false;
-  }
+  const std::vector<std::optional<std::string>> settings =
+      platform::readSettings({"CMDSQL_TRACE", "CMDSQL_TRACE_ENCODING"});
+  const std::string setting = settings[0].value_or("");
+  if (setting.empty() || settingIs(setting, "0") || settingIs(setting, "off")) return false;
   Sink& s = sink();
-  s.gbkOutput = settingIs(std::getenv("CMDSQL_TRACE_ENCODING"), "gbk");
-  if (settingIs(setting, "stderr")) {
-    s.stream = stderr;
-    return true;
-  }
-  // "fd:N": an open descriptor of the host's, which it may point elsewhere between calls (each
-  // line is flushed as it is written); it is closed with the trace when the library is unloaded.
-  if (compareTextNoCase(leftText(setting, 3), "fd:") == 0) {
-    const double number = textToNumber(midText(setting, 4, textLength(setting)));
-    const bool valid = number >= 3 && number <= 65535 && number == static_cast<int>(number);
-#if defined(_WIN32)
-    s.stream = valid ? _fdopen(static_cast<int>(number), "a") : nullptr;
-#else
-    s.stream = valid ? fdopen(static_cast<int>(number), "a") : nullptr;
-#endif
-  } else {
-    s.stream = std::fopen(setting, "a");
-  }
-  if (s.stream == nullptr) {
+  s.gbkOutput = settings[1] && settingIs(*settings[1], "gbk");
+  s.open = s.output.open(setting);
+  if (!s.open) {
     std::fprintf(stderr, "[cmdsql] trace off: cannot open the trace file named by CMDSQL_TRACE\n");
-    return false;
   }
-  return true;
+  return s.open;
 }
 
 }  // namespace detail

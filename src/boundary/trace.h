@@ -4,11 +4,14 @@
 // It is switched on by the setting CMDSQL_TRACE, read once, on the first call of enabled():
 //   unset, empty, "0" or "off"  no trace (the default);
 //   "stderr"                    lines go to the standard error stream;
+//   "debug"                     on Windows to the debugger's output (OutputDebugStringW), seen in
+//                               a debugger or a debug-output viewer; elsewhere to stderr;
 //   "fd:N"                      the open file descriptor N (3 or above) of the host, which
 //                               may point it elsewhere between calls; closed at unload;
 //   anything else               the path of a file that lines are appended to.  When the file
 //                               cannot be opened, one warning goes to stderr and the trace stays
 //                               off.
+// (platform/trace_output.h writes the lines.)
 // Off, each trace call costs one test of a flag that is already known; callers that would have
 // to compute a value only for the trace test enabled() first.
 //
