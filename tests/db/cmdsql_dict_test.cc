@@ -302,6 +302,9 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     std::getline(fields, tableAsGbk, '\t');
     gbkNames[{file, table}] = tableAsGbk;
   }
+  // Every table mdb-tables lists, every column, against what mdb-export prints (sorted lines:
+  // it prints a moved row where it lies).  The Jet 3 files whose header says 1252 and whose
+  // text is GBK are read once more as GBK, against mdb-export told the same.
   int identical = 0, refused = 0, misread = 0;
   for (const auto& entry : fs::directory_iterator(root / "files")) {
     const std::string file = entry.path().string();
@@ -310,25 +313,26 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     const auto password = passwords.find(entry.path().filename().string());
     const std::string options =
         password == passwords.end() ? "" : " --password=" + shellQuoted(password->second);
-    const std::string western = "CMDSQL_DICTIONARY_CODEPAGE=1252";
-    const Result tables = dict("tables " + shellQuoted(file) + options, western);
+    const Result tables =
+        dict("tables " + shellQuoted(file) + options, "CMDSQL_DICTIONARY_CODEPAGE=1252");
     EXPECT_EQ(tables.status, 0) << tables.err;
-    const std::vector<std::string> listed = sortedLines(tables.out);
-    for (const auto& expected : fs::directory_iterator(root / "expected" / name)) {
-      std::string table = expected.path().stem().string();
-      std::string environment = western;
-      if (table.ends_with(".gbk")) {
-        table = gbkNames[{name, table.substr(0, table.size() - 4)}];
-        environment = "";
-      } else {
-        EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), table)) << table;
-      }
-      SCOPED_TRACE(table + (environment.empty() ? " read as GBK" : ""));
+    EXPECT_EQ(sortedLines(tables.out),
+              sortedLines(run("'" MDB_TABLES_PROGRAM "' -1 " + shellQuoted(file))));
+    std::vector<std::pair<std::string, bool>> readings;  // table, as GBK
+    for (const std::string& table : sortedLines(tables.out)) readings.push_back({table, false});
+    for (const auto& [key, asGbk] : gbkNames) {
+      if (key.first == name) readings.push_back({asGbk, true});
+    }
+    for (const auto& [table, asGbk] : readings) {
+      SCOPED_TRACE(table + (asGbk ? " read as GBK" : ""));
       const Result exported =
-          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options, environment);
-      const bool same =
-          exported.status == 0 && exported.err.empty() &&
-          sortedLines(exported.out) == sortedLines(contents(expected.path().string()));
+          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options,
+               asGbk ? "" : "CMDSQL_DICTIONARY_CODEPAGE=1252");
+      const std::string expected = run(std::string(asGbk ? "MDB_JET3_CHARSET=GBK " : "") +
+                                       "'" MDB_EXPORT_PROGRAM "' -H -d '\\t' -Q -e -b strip " +
+                                       shellQuoted(file) + " " + shellQuoted(table));
+      const bool same = exported.status == 0 && exported.err.empty() &&
+                        sortedLines(exported.out) == sortedLines(expected);
       EXPECT_TRUE(same) << exported.err;
       (same ? identical : exported.status != 0 ? refused : misread) += 1;
     }

@@ -41,9 +41,10 @@ constexpr const char* kHelp =
     "  check FILE             report entries that translation cannot use; FILE is a dictionary\n"
     "                         or a .tsv file; exits 1 when it finds any\n"
     "  tables FILE            print the names of the user tables of any Access file, one a line\n"
-    "  export FILE TABLE      print the Text and Memo columns of a table, a line a row: fields\n"
-    "                         separated by tabs, NULL as nothing, backslash, tab, LF and CR\n"
-    "                         written as \\\\, \\t, \\n and \\r\n"
+    "  export FILE TABLE      print every column of a table, a line a row: fields separated\n"
+    "                         by tabs, NULL as nothing, backslash, tab, LF and CR written as\n"
+    "                         \\\\, \\t, \\n and \\r; numbers in decimal, dates as\n"
+    "                         MM/DD/YY HH:MM:SS, Yes/No as 1 or 0, binary values left out\n"
     "  add FILE NAME VALUE    add the entry NAME (a 中文名称) with VALUE to a dictionary\n"
     "  set FILE NAME VALUE    give the entry NAME the value VALUE\n"
     "  remove FILE NAME       remove the entry NAME\n"
@@ -60,6 +61,7 @@ constexpr const char* kHelp =
     "  --jet3                 build: write an Access 97 (Jet 3) file\n"
     "  --memo                 build: make 英文名称 a Memo column, for values of more than 255\n"
     "                         characters\n"
+    "  --header               export: print the column names first\n"
     "\n"
     "Settings:\n"
     "  CMDSQL_DICTIONARY_PASSWORD\n"
@@ -89,6 +91,7 @@ struct Arguments {
   bool noPassword = false;
   bool jet3 = false;
   bool memo = false;
+  bool header = false;  // export: a line of column names first
 };
 
 // What the command takes after its name; nullptr for no command.
@@ -134,6 +137,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
       arguments.jet3 = true;
     } else if (argument == "--memo") {
       arguments.memo = true;
+    } else if (argument == "--header") {
+      arguments.header = true;
     } else if (argument.starts_with("-") && argument != "-") {
       status = usageError("unknown option " + argument);
       return std::nullopt;
@@ -160,6 +165,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
                                     : arguments.jet3     ? "--jet3"
                                                          : "--memo") +
                         " is an option of build only");
+  } else if (arguments.header && arguments.command != "export") {
+    status = usageError("--header is an option of export only");
   } else if (arguments.noPassword && arguments.password) {
     status = usageError("--password and --no-password exclude each other");
   } else {
@@ -382,12 +389,15 @@ int exportTable(const Arguments& arguments) {
   const auto file = openAccessFile(path, arguments);
   if (!file) return 1;
   std::string error;
-  const auto table = file->readTextColumns(arguments.files[1], readOptions(), &error);
+  const auto table = file->readAllColumns(arguments.files[1], readOptions(), &error);
   if (!table) {
     complain(path + ": " + error);
     return 1;
   }
-  if (table->names.empty()) return 0;  // no Text or Memo column: nothing to print
+  if (arguments.header) {
+    std::vector<std::optional<std::string>> names(table->names.begin(), table->names.end());
+    std::cout << cmdsql::dict::exportLine(names) << '\n';
+  }
   for (const auto& row : table->rows) std::cout << cmdsql::dict::exportLine(row) << '\n';
   return std::cout.flush() ? 0 : 1;
 }
