@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "db/handles.h"
 #include "text/text.h"
 
 namespace cmdsql {
-
-// Handles issued by the host's MySQL support component; 0 means none.
-using ConnectionHandle = int32_t;
-using RecordSetHandle = int32_t;
 
 // An ordered list of statement texts, numbered from 1, owning copies of its texts.
 using StatementList = TextList;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "boundary/library_state.h"
+#include "db/handles.h"
 
 namespace cmdsql::db {
 

@@ -30,10 +30,13 @@
 // - Code page 0 in a Jet 3 header (no code page) is read like 1252, the general code page.
 // - The pointer of a moved row must lead, in at most 8 moves, to a row of the same table that is
 //   marked as moved there, and no two pointers to the same row; anything else is damage.
-// - A usage map that lists a page outside the file is damage (the file was cut short); pages it
-//   lists that are not data pages of the table are passed over, as Access leaves them.
-// - Memo values: one whole row of long values longer than the value's length gives its first
-//   `length` bytes; a chain must add up to the length exactly.
+// - Damage is refused with a reason that names the page: a usage map that lists a page outside
+//   the file (the file was cut short) or a page that is not a data page of its table (zeroed,
+//   overwritten, or another table's), a row outside its page, a table whose rows do not add up
+//   to the number its definition gives.  Access keeps all of these exact, so a file that breaks
+//   them is read short or with another table's rows, never as it was.
+// - Memo values: one whole row of long values must be exactly the value's length, and a chain
+//   must add up to it exactly.
 // - Jet 4 text of an odd number of bytes is damage; in compressed text a last odd byte is
 //   dropped, as the compression leaves it.
 // - User tables are the catalog's tables without the system flags 0x80000002.

@@ -17,6 +17,7 @@ struct Format {
   // Data pages: the row count, followed by one 2-byte offset per row.
   std::size_t rowCountOffset;
   // Table definitions: the fields of the first page, counted over the joined pages.
+  std::size_t definitionRowCountOffset;  // the number of rows the table holds
   std::size_t maxColumnsOffset;
   std::size_t columnCountOffset;
   std::size_t realIndexCountOffset;
@@ -34,8 +35,8 @@ struct Format {
   std::size_t rowFieldSize;
 };
 
-inline constexpr Format kJet3{false, 2048, 8, 21, 25, 31, 35, 43, 8, 18, 1, 3, 13, 14, 16, 1};
-inline constexpr Format kJet4{true, 4096, 12, 41, 45, 51, 55, 63, 12, 25, 5, 7, 15, 21, 23, 2};
+inline constexpr Format kJet3{false, 2048, 8, 12, 21, 25, 31, 35, 43, 8, 18, 1, 3, 13, 14, 16, 1};
+inline constexpr Format kJet4{true, 4096, 12, 16, 41, 45, 51, 55, 63, 12, 25, 5, 7, 15, 21, 23, 2};
 
 inline constexpr uint8_t kDataPage = 0x01;
 inline constexpr uint8_t kDefinitionPage = 0x02;

@@ -33,6 +33,7 @@ std::optional<TableDefinition> parseDefinition(std::string_view bytes, const For
   const uint64_t realIndexes = readUint(bytes, format.realIndexCountOffset, 4);
   TableDefinition definition;
   definition.usageMap = rowPointer(readUint(bytes, format.usageMapOffset, 4));
+  definition.rowCount = readUint(bytes, format.definitionRowCountOffset, 4);
   uint64_t at = format.firstIndexEntry + realIndexes * format.realIndexEntrySize;
   if (at + count * format.columnEntrySize > bytes.size()) return std::nullopt;
   definition.columns.resize(count);
@@ -195,42 +196,74 @@ std::optional<RowValues> Table::takeApart(std::string_view row) const {
 
 bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::string& error) const {
   const uint32_t owner = definition_.page;
-  bool damaged = false;
   bool stopped = false;
+  uint64_t rows = 0;
   std::set<const char*> reached;  // the moved rows read so far, by where they lie
-  // The rows of one mapped page; false stops the walk.
+  // The rows of one mapped page; false stops the walk, with `error` set when it is damage.
   auto readPage = [&](uint32_t number) {
-    // Pages of the map that belong to no table, or to another, hold none of its rows.
+    const std::string where = "page " + std::to_string(number);
+    // Access clears a page from the map when it frees it, so a mapped page that is not one of
+    // the table's data pages is damage (a page zeroed, overwritten or moved).
     const auto data = pages_.dataPage(number, owner);
-    if (!data) return true;
+    if (!data) {
+      error = where + " of the usage map of the table on page " + std::to_string(owner) +
+              " is not a data page of that table";
+      return false;
+    }
     const auto slots = pages_.slotCount(*data);
-    damaged = !slots;
-    for (std::size_t i = 0; !damaged && i < slots.value_or(0); ++i) {
+    if (!slots) {
+      error = "damaged data page " + std::to_string(number) + ": its row count leaves the page";
+      return false;
+    }
+    for (std::size_t i = 0; i < *slots; ++i) {
       const auto slot = pages_.slot(*data, i);
       std::optional<std::string_view> row;
       if (!slot) {
-        damaged = true;
-      } else if (slot->kind == SlotKind::kRow) {
+        error = "damaged data page " + std::to_string(number) + ": row " + std::to_string(i) +
+                " lies outside the page";
+        return false;
+      }
+      if (slot->kind == SlotKind::kRow) {
         row = slot->bytes;
       } else if (slot->kind == SlotKind::kMoved) {
         row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner, true);
         // Two pointers to one row would read it twice.
-        damaged = !row || !reached.insert(row->data()).second;
+        if (!row || !reached.insert(row->data()).second) {
+          error = "damaged data page " + std::to_string(number) + ": moved row " +
+                  std::to_string(i) + " is not where its pointer leads";
+          return false;
+        }
       }
-      if (damaged || !row) continue;  // deleted, or reached through its pointer
+      if (!row) continue;  // deleted, or reached through its pointer
       const auto values = takeApart(*row);
-      damaged = !values;
-      if (!damaged && !use(*values)) {
+      if (!values) {
+        error = "damaged data page " + std::to_string(number) + ": row " + std::to_string(i);
+        return false;
+      }
+      ++rows;
+      if (!use(*values)) {
         stopped = true;
         return false;
       }
     }
-    if (damaged) error = "damaged data page " + std::to_string(number);
-    return !damaged;
+    return true;
   };
-  if (pages_.forEachMappedPage(definition_.usageMap, readPage) || stopped) return true;
-  if (!damaged) error = "damaged usage map of the table on page " + std::to_string(owner);
-  return false;
+  const bool walked = pages_.forEachMappedPage(definition_.usageMap, readPage);
+  if (stopped) return true;
+  if (!error.empty()) return false;
+  if (!walked) {
+    {
+      error = "damaged usage map of the table on page " + std::to_string(owner) + " (on page " +
+              std::to_string(definition_.usageMap.page) + ")";
+    }
+    return false;
+  }
+  if (rows != definition_.rowCount) {
+    error = "the table on page " + std::to_string(owner) + " holds " + std::to_string(rows) +
+            " rows where its definition says " + std::to_string(definition_.rowCount);
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> Table::memoBytes(std::string_view field) const {
@@ -246,7 +279,7 @@ std::optional<std::string> Table::memoBytes(std::string_view field) const {
       return std::string(field.substr(kMemoFieldSize, length));
     case kMemoOneRow: {
       const auto row = pages_.row(pointer, kLongValueOwner);
-      if (!row || row->size() < length) return std::nullopt;
+      if (!row || row->size() != length) return std::nullopt;
       return std::string(row->substr(0, length));
     }
     case 0: {

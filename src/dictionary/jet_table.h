@@ -28,6 +28,7 @@ struct TableDefinition {
   uint32_t page = 0;
   std::vector<Column> columns;  // by column number
   RowPointer usageMap;
+  uint32_t rowCount = 0;  // what the definition says the table holds
 };
 
 // A row taken apart: the stored bytes of each column, nullopt for NULL or a column the row
@@ -51,8 +52,10 @@ class Table {
   bool jet4() const { return pages_.format().jet4; }
 
   // Calls `use` with every row, in the order of the mapped pages and their slots, a moved row
-  // where its slot is, until it returns false.  False, with `error` set, when a page or row is
-  // damaged; a walk that `use` stopped is not a failure.
+  // where its slot is, until it returns false.  False, with `error` set naming the page, when a
+  // page or row is damaged: a page of the usage map that is not a data page of the table, a row
+  // outside its page, a moved row not found where its pointer leads, or a number of rows other
+  // than the definition's.  A walk that `use` stopped is not a failure.
   bool forEachRow(const std::function<bool(const RowValues&)>& use, std::string& error) const;
 
   // The text of a Text or Memo value of this file as stored (a Memo value is followed to the

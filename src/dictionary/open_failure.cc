@@ -11,9 +11,9 @@
 namespace cmdsql::dictionary {
 namespace {
 
-constexpr const char* kTable = "\xe5\x91\xbd\xe4\xbb\xa4\xe8\xa1\xa8";  // 命令表 (UTF-8)
-constexpr const char* kKeyColumn = "\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
-constexpr const char* kValueColumn = "\xe8\x8b\xb1\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
+constexpr const char* kTableUtf8 = "\xe5\x91\xbd\xe4\xbb\xa4\xe8\xa1\xa8";  // 命令表 (UTF-8)
+constexpr const char* kKeyColumnUtf8 = "\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
+constexpr const char* kValueColumnUtf8 = "\xe8\x8b\xb1\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0";
 
 // The reason in UTF-8.
 std::string why(const std::string& path, std::string_view password) {
@@ -31,9 +31,9 @@ std::string why(const std::string& path, std::string_view password) {
   if (!access) return problem.empty() ? "not an Access file this reader reads" : problem;
   const AccessReadOptions options = dictionaryReadOptions(kCodePageUtf8);
   if (!access->passwordOpens(password, options)) return "wrong password";
-  if (!access->readColumns(kTable, {kKeyColumn, kValueColumn}, options, &problem)) {
-    return problem.empty() ? std::string("no table ") + kTable + " with the columns " + kKeyColumn +
-                                 " and " + kValueColumn
+  if (!access->readColumns(kTableUtf8, {kKeyColumnUtf8, kValueColumnUtf8}, options, &problem)) {
+    return problem.empty() ? std::string("no table ") + kTableUtf8 + " with the columns " +
+                                 kKeyColumnUtf8 + " and " + kValueColumnUtf8
                            : problem;
   }
   return "a text of the table has no GBK form";

@@ -3,15 +3,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/gbk_bytes.h"
+
 namespace cmdsql {
 namespace {
 
-bool isLeadByte(unsigned char b) {
-  return b >= 0x81 && b <= 0xFE;
-}
-bool isTrailByte(unsigned char b) {
-  return b >= 0x40 && b <= 0xFE && b != 0x7F;
-}
+using gbk::isLeadByte;
+using gbk::isTrailByte;
+
 unsigned char byteAt(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
@@ -110,10 +109,6 @@ std::size_t findFrom(std::string_view text, std::string_view sub, std::size_t fr
   return findFromBoundary(text, sub, alignForward(text, from), ignoreCase);
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 int characterLength(std::string_view text, std::size_t i) {
@@ -121,6 +116,10 @@ int characterLength(std::string_view text, std::size_t i) {
     return 2;
   }
   return 1;
+}
+
+bool isCharacterStart(std::string_view text, std::size_t i) {
+  return alignForward(text, i) == i;
 }
 
 int textLength(std::string_view text) {
@@ -185,17 +184,17 @@ double textToNumber(std::string_view text) {
   std::size_t begin = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  while (i < text.size() && gbk::isAsciiDigit(text[i])) ++i, ++digits;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && gbk::isAsciiDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return 0.0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && isDigit(text[j])) {
-      while (j < text.size() && isDigit(text[j])) ++j;
+    if (j < text.size() && gbk::isAsciiDigit(text[j])) {
+      while (j < text.size() && gbk::isAsciiDigit(text[j])) ++j;
       i = j;
     }
   }

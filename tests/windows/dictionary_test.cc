@@ -16,7 +16,7 @@
 #include "dictionary/access_header.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 
@@ -207,9 +207,10 @@ TEST(WindowsDictionary, ReadsOrRefusesChangedFiles) {
          return true;
        },
        {true, "ABS"}},
-      {"a deleted row",
+      // The table's definition still counts the row: the rows do not add up.
+      {"a row marked as moved there with no pointer to it",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x80'); },
-       {true, std::nullopt}},
+       {false, {}}},
       {"a row moved to another page",
        [&](std::string& bytes) { return flagRowHolding(bytes, abs, '\x40'); },
        {false, {}}},

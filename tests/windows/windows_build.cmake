@@ -11,7 +11,7 @@ set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-set(warnings -Wall -Wextra -Wpedantic -Werror)
+set(warnings ${CMDSQL_WARNING_OPTIONS})
 
 add_library(cmdsql_windows_mariadb SHARED IMPORTED)
 set_target_properties(cmdsql_windows_mariadb PROPERTIES
@@ -38,17 +38,15 @@ target_compile_definitions(cmdsql_windows_test_support PUBLIC
   CMDSQL_TEST_ROUTINES_FILE="$<TARGET_FILE:cmdsql_test_routines>"
   CMDSQL_TEST_ROUTINES_NAME="$<TARGET_FILE_NAME:cmdsql_test_routines>")
 
-list(LENGTH CMDSQL_WINDOWS_TEST_PROGRAMS count)
-math(EXPR last "${count} - 1")
-foreach(i RANGE 0 ${last} 3)
-  math(EXPR j "${i} + 1")
-  list(GET CMDSQL_WINDOWS_TEST_PROGRAMS ${i} program)
-  list(GET CMDSQL_WINDOWS_TEST_PROGRAMS ${j} sources)
-  list(TRANSFORM sources PREPEND ${tests_dir}/)
-  add_executable(${program} ${sources})
-  target_compile_options(${program} PRIVATE ${warnings})
-  target_link_libraries(${program} PRIVATE cmdsql_windows_test_support gtest_main)
+# One program of programs.cmake, built with the test support and linked statically.
+function(cmdsql_windows_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LEAVE_OUT" ${ARGN})
+  list(TRANSFORM T_SOURCES PREPEND ${tests_dir}/)
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${warnings})
+  target_link_libraries(${name} PRIVATE cmdsql_windows_test_support gtest_main)
   # Only system DLLs and the connector beside the program: the runtime is linked in.
-  target_link_options(${program} PRIVATE -static-libgcc -static-libstdc++ -static)
-  add_dependencies(${program} cmdsql cmdsql_test_routines)
-endforeach()
+  target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -static)
+  add_dependencies(${name} cmdsql cmdsql_test_routines)
+endfunction()
+include(${CMAKE_CURRENT_SOURCE_DIR}/programs.cmake)

@@ -23,7 +23,7 @@ std::string historyFile() {
   return home != nullptr && *home != '\0' ? std::string(home) + "/.cmdsql_history" : "";
 }
 
-std::string trimmed(std::string_view text) {
+std::string withoutBlanksOrSemicolon(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return "";
   const std::size_t end = text.find_last_not_of(" \t;");
@@ -80,7 +80,7 @@ char* nextCandidate(const char* text, int state) {
 // the line, or after -o.
 bool completesFileName(int start) {
   const std::string before(rl_line_buffer, static_cast<std::size_t>(start));
-  const std::string line = trimmed(before);
+  const std::string line = withoutBlanksOrSemicolon(before);
   return line == "run" || line == "source" || line == "\\." ||
          (line.size() >= 3 && line.compare(line.size() - 3, 3, " -o") == 0);
 }
@@ -101,7 +101,7 @@ char** complete(const char* text, int start, int) {
 // VERB --help; false for a line that is none.
 bool showVerbHelp(const std::string& command) {
   const std::size_t space = command.find_first_of(" \t");
-  if (space == std::string::npos || trimmed(command.substr(space)) != "--help") return false;
+  if (space == std::string::npos || withoutBlanksOrSemicolon(command.substr(space)) != "--help") return false;
   const std::optional<Verb> verb = verbNamed(command.substr(0, space));
   if (!verb) return false;
   std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
@@ -110,7 +110,7 @@ bool showVerbHelp(const std::string& command) {
 
 // A line that ends in \c drops the command typed so far, as in the mysql client.
 bool endsWithClear(std::string_view line) {
-  const std::string text = trimmed(line);
+  const std::string text = withoutBlanksOrSemicolon(line);
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\\c") == 0;
 }
 
@@ -194,7 +194,7 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
       continue;
     }
     if (!joiner.pending()) firstLine = lineNumber;
-    if (!joiner.pending() && trimmed(text).empty()) continue;
+    if (!joiner.pending() && withoutBlanksOrSemicolon(text).empty()) continue;
     if (!joiner.add(text)) continue;
     const std::string command = joiner.take();
     if (!mentionsSecret(command) && terminal) add_history(command.c_str());
@@ -203,7 +203,7 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
       std::fflush(stdout);
       continue;
     }
-    if (showVerbHelp(trimmed(command))) continue;
+    if (showVerbHelp(withoutBlanksOrSemicolon(command))) continue;
     VerbLine line;
     std::string error;
     switch (parseScriptLine(command, line, error, true)) {

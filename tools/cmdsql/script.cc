@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "interrupt.h"
+#include "text/gbk_bytes.h"
 #include "trace_switch.h"
 
 namespace cmdsql::tool {
@@ -34,12 +35,11 @@ bool CommandJoiner::add(std::string_view line) {
   if (!text_.empty() && open_ > 0) text_ += '\n';
   // Braces are counted by whole characters: a GBK character's second byte can be "{" or "}".
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (encoding_ == TerminalEncoding::kGbk && byte >= 0x81 && byte <= 0xFE) {
+    if (encoding_ == TerminalEncoding::kGbk && gbk::startsTwoByteCharacter(line, i)) {
       ++i;
-    } else if (byte == '{') {
+    } else if (line[i] == '{') {
       ++open_;
-    } else if (byte == '}' && open_ > 0) {
+    } else if (line[i] == '}' && open_ > 0) {
       --open_;
     }
   }

@@ -31,7 +31,7 @@ constexpr std::array<CommandSpec, 13> kCommands = {{
     {"\\u", ToolCommand::kUse, ""},
 }};
 
-std::string_view trimmed(std::string_view text) {
+std::string_view strippedCommand(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return {};
   const std::size_t end = text.find_last_not_of(" \t\r\n;");
@@ -49,13 +49,13 @@ const CommandSpec* specNamed(std::string_view name) {
 }  // namespace
 
 std::optional<ToolCommandLine> toolCommandOf(std::string_view line) {
-  const std::string_view text = trimmed(line);
+  const std::string_view text = strippedCommand(line);
   const std::size_t space = text.find_first_of(" \t");
   const std::string_view word = text.substr(0, space);
   const CommandSpec* spec = specNamed(word);
   if (spec == nullptr) return std::nullopt;
   const std::string_view argument =
-      space == std::string_view::npos ? std::string_view() : trimmed(text.substr(space));
+      space == std::string_view::npos ? std::string_view() : strippedCommand(text.substr(space));
   return ToolCommandLine{spec->command, std::string(argument)};
 }
 

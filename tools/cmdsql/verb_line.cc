@@ -41,7 +41,7 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string_view withoutLineEnd(std::string_view text) {
+std::string_view withoutLineBreak(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   return text;
 }
@@ -56,14 +56,14 @@ std::optional<std::string> takeTrailingOption(std::string& text, std::string_vie
   return value;
 }
 
-std::string unquoted(std::string value) {
+std::string withoutDoubleQuotes(std::string value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
     return value.substr(1, value.size() - 2);
   }
   return value;
 }
 
-std::string trimmed(std::string_view text) {
+std::string withoutBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return std::string(text);
@@ -129,7 +129,7 @@ std::optional<std::string> checkVerbLine(const VerbLine& line) {
 
 ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error,
                                bool allowRun) {
-  text = withoutLineEnd(text);
+  text = withoutLineBreak(text);
   std::size_t start = 0;
   while (start < text.size() && isBlank(text[start])) ++start;
   if (start == text.size() || text[start] == '#') return ScriptLineKind::kSkip;
@@ -154,16 +154,16 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
   line.text = std::string(text.substr(end));
   if (*verb == Verb::kPhoto) {
     if (std::optional<std::string> file = takeTrailingOption(line.text, " -o ")) {
-      line.outputFile = trimmed(*file);
+      line.outputFile = withoutBlanks(*file);
     }
   } else if (*verb == Verb::kWrite || *verb == Verb::kUpdate) {
     if (std::optional<std::string> value = takeTrailingOption(line.text, " --value ")) {
-      line.value = unquoted(*value);
+      line.value = withoutDoubleQuotes(*value);
     }
   } else if (*verb == Verb::kInsert) {
-    line.text = trimmed(line.text);
+    line.text = withoutBlanks(line.text);
   } else if (*verb == Verb::kRun) {
-    line.outputFile = trimmed(line.text);
+    line.outputFile = withoutBlanks(line.text);
     line.text.clear();
   }
   if (std::optional<std::string> problem = checkVerbLine(line)) {

@@ -120,19 +120,19 @@ bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
   return true;
 }
 
-void freeResult(RecordSetHandle recordSet) {
+void release(RecordSetHandle recordSet) {
   cmdsql_mysql_free_result(recordSet);
 }
 
-bool columnIsBlob(RecordSetHandle recordSet, int index) {
+bool blobColumn(RecordSetHandle recordSet, int index) {
   return cmdsql_mysql_column_is_blob(recordSet, index) == 1;
 }
 
-void beginStatement(ConnectionHandle connection) {
+void begin(ConnectionHandle connection) {
   cmdsql_mysql_begin_statement(connection);
 }
 
-void endBatch(ConnectionHandle connection) {
+void end(ConnectionHandle connection) {
   cmdsql_mysql_end_batch(connection);
 }
 
@@ -152,9 +152,8 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 void forgetRecordSetPositions() {}
 
 const Operations& defaultOperations() {
-  static const Operations operations = {execute,   store,       readTextAt,     readTextNamed,
-                                        readBytes, freeResult,  beginStatement, endBatch,
-                                        escape,    columnIsBlob};
+  static const Operations operations = {execute, store, readTextAt, readTextNamed, readBytes,
+                                        release, begin, end,        escape,        blobColumn};
   return operations;
 }
 

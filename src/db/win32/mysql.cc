@@ -201,14 +201,14 @@ bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
   return addField(recordSet, index, Output::kBytes, out);
 }
 
-void freeResult(RecordSetHandle recordSet) {
+void release(RecordSetHandle recordSet) {
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api != nullptr && result != nullptr) api->freeResult(result);
   forget(result);
 }
 
-bool columnIsBlob(RecordSetHandle recordSet, int index) {
+bool blobColumn(RecordSetHandle recordSet, int index) {
   const MysqlApi* api = mysqlApi();
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr || index < 0) return false;
@@ -245,9 +245,9 @@ void forgetRecordSetPositions() {
 
 const Operations& defaultOperations() {
   static const Operations operations = {
-      execute,   store,       readTextAt,         readTextNamed,
-      readBytes, freeResult,  dropPendingResults, dropPendingResults,
-      escape,    columnIsBlob};
+      execute,   store,     readTextAt,         readTextNamed,
+      readBytes, release,   dropPendingResults, dropPendingResults,
+      escape,    blobColumn};
   return operations;
 }
 

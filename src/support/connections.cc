@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cmdsql/mysql_support.h"
-#include "handle_table.h"
-#include "no_throw.h"
+#include "support/handle_table.h"
+#include "support/no_throw.h"
 
 namespace cmdsql::support {
 namespace {

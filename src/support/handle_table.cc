@@ -1,4 +1,4 @@
-#include "handle_table.h"
+#include "support/handle_table.h"
 
 #include <limits>
 #include <mutex>

@@ -5,8 +5,8 @@
 // conflict on a cluster) or an implicit commit would let the later statements run in a
 // transaction of their own, and a commit keeps what ran before.  The guard watches every
 // statement of the component's connection and, once the transaction is gone, refuses the rest.
-#ifndef CMDSQL_DB_SUPPORT_TRANSACTION_GUARD_H_
-#define CMDSQL_DB_SUPPORT_TRANSACTION_GUARD_H_
+#ifndef CMDSQL_SUPPORT_TRANSACTION_GUARD_H_
+#define CMDSQL_SUPPORT_TRANSACTION_GUARD_H_
 
 #include <cstdint>
 
@@ -39,4 +39,4 @@ extern const char* const kGuardRefusal;
 
 }  // namespace cmdsql::support
 
-#endif  // CMDSQL_DB_SUPPORT_TRANSACTION_GUARD_H_
+#endif  // CMDSQL_SUPPORT_TRANSACTION_GUARD_H_

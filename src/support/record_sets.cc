@@ -3,33 +3,22 @@
 #include <string_view>
 
 #include "cmdsql/mysql_support.h"
-#include "handle_table.h"
-#include "no_throw.h"
+#include "support/handle_table.h"
+#include "support/no_throw.h"
+#include "text/gbk_bytes.h"
 
 namespace cmdsql::support {
 namespace {
 
-// A byte 0x81-0xFE followed by a byte 0x40-0xFE other than 0x7F is one two-byte character; its
-// second byte may look like an ASCII letter and must not be folded.
-bool startsTwoByteCharacter(std::string_view text, size_t i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x81 || lead > 0xFE || i + 1 >= text.size()) return false;
-  auto trail = static_cast<unsigned char>(text[i + 1]);
-  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
-
-char foldAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Equal with ASCII letters compared regardless of case (column names are not case-sensitive).
+// Equal with ASCII letters compared regardless of case (column names are not case-sensitive); the
+// second byte of a two-byte character may look like an ASCII letter and is not folded.
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (startsTwoByteCharacter(a, i)) {
+    if (gbk::startsTwoByteCharacter(a, i)) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
-    } else if (foldAscii(a[i]) != foldAscii(b[i])) {
+    } else if (gbk::foldAscii(a[i]) != gbk::foldAscii(b[i])) {
       return false;
     }
   }

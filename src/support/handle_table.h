@@ -5,15 +5,15 @@
 // loaded (after 2^31 - 1 the count starts again at 1 and skips numbers still in use), so a stale
 // handle finds no entry instead of somebody else's.  Lookups give shared ownership: an entry that
 // is removed while a call still uses it is released when that call ends.
-#ifndef CMDSQL_DB_SUPPORT_HANDLE_TABLE_H_
-#define CMDSQL_DB_SUPPORT_HANDLE_TABLE_H_
+#ifndef CMDSQL_SUPPORT_HANDLE_TABLE_H_
+#define CMDSQL_SUPPORT_HANDLE_TABLE_H_
 
 #include <mysql.h>
 
 #include <cstdint>
 #include <memory>
 
-#include "transaction_guard.h"
+#include "support/transaction_guard.h"
 
 namespace cmdsql::support {
 
@@ -60,4 +60,4 @@ void removeRecordSet(int32_t handle);
 
 }  // namespace cmdsql::support
 
-#endif  // CMDSQL_DB_SUPPORT_HANDLE_TABLE_H_
+#endif  // CMDSQL_SUPPORT_HANDLE_TABLE_H_

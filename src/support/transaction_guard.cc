@@ -1,11 +1,11 @@
-#include "transaction_guard.h"
+#include "support/transaction_guard.h"
 
 #include <errmsg.h>
 #include <mysql.h>
 
 #include "cmdsql/mysql_support.h"
-#include "handle_table.h"
-#include "no_throw.h"
+#include "support/handle_table.h"
+#include "support/no_throw.h"
 
 namespace cmdsql::support {
 

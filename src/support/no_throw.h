@@ -4,8 +4,8 @@
 // boundary no exception may cross.  Each body runs inside noThrow, which turns an exception (the
 // memory exhausted while a handle is registered, say) into the function's documented failure.
 // Whatever the body had acquired before the exception is released by its owners on the way out.
-#ifndef CMDSQL_DB_SUPPORT_NO_THROW_H_
-#define CMDSQL_DB_SUPPORT_NO_THROW_H_
+#ifndef CMDSQL_SUPPORT_NO_THROW_H_
+#define CMDSQL_SUPPORT_NO_THROW_H_
 
 #include <utility>
 
@@ -32,4 +32,4 @@ void noThrow(Body&& body) noexcept {
 
 }  // namespace cmdsql::support
 
-#endif  // CMDSQL_DB_SUPPORT_NO_THROW_H_
+#endif  // CMDSQL_SUPPORT_NO_THROW_H_
