@@ -7,7 +7,6 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/open_failure.h"
 #include "dictionary/settings.h"
 #include "text/text.h"
 #include "text/view_map.h"
@@ -147,7 +146,7 @@ PlacedText translateFunctionNames(PlacedText statement) {
   const std::string password = dictionary::dictionaryPassword();
   if (!dictionary::openDictionary(path, password)) {
     trace::reason(concatTexts("the command dictionary cannot be opened: ",
-                              dictionary::dictionaryOpenFailure(path, password)));
+                              dictionary::dictionaryOpenFailure()));
     return {trace::stageResult("translate", {}, "the command dictionary cannot be opened"), {}};
   }
 
