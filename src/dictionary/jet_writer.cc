@@ -1,4 +1,4 @@
-#include "jet_writer.h"
+#include "dictionary/jet_writer.h"
 
 #include <algorithm>
 #include <ctime>
@@ -8,7 +8,7 @@
 
 #include "platform/code_page.h"
 
-namespace cmdsql::dict {
+namespace cmdsql::dictionary {
 namespace {
 
 // Where the two versions put things; the page layouts are otherwise the same.
@@ -20,11 +20,11 @@ struct Format {
   std::size_t columnsStart;
   std::size_t columnEntrySize;
   std::size_t usageMapSize;
-  bool wide() const { return version != dictionary::kJet3; }
+  bool wide() const { return version != kJet3; }
 };
 
-constexpr Format kJet3Format{dictionary::kJet3, 2048, 8, 12, 43, 18, 128};
-constexpr Format kJet4Format{dictionary::kJet4, 4096, 12, 16, 63, 25, 64};
+constexpr Format kJet3Format{kJet3, 2048, 8, 12, 43, 18, 128};
+constexpr Format kJet4Format{kJet4, 4096, 12, 16, 63, 25, 64};
 
 constexpr uint8_t kInteger = 0x03, kLongInteger = 0x04, kTextType = 0x0a, kLongBinary = 0x0b,
                   kMemoType = 0x0c;
@@ -360,10 +360,9 @@ std::string joined(const std::vector<std::string>& pages) {
 
 }  // namespace
 
-bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error,
-                         std::size_t* failedRecord) {
-  const Format& format = options.version == dictionary::kJet3 ? kJet3Format : kJet4Format;
+bool buildDictionaryFile(const std::vector<DictionaryRecord>& records, const WriteOptions& options,
+                         std::string& file, std::string& error, std::size_t* failedRecord) {
+  const Format& format = options.version == kJet3 ? kJet3Format : kJet4Format;
   Writer writer(format, error);
 
   const uint16_t textSize = format.wide() ? 510 : 255;
@@ -425,7 +424,7 @@ bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& record
                                      : writer.textField(utf8);
   };
   std::vector<std::string> rows;
-  for (const dictionary::DictionaryRecord& record : records) {
+  for (const DictionaryRecord& record : records) {
     Row row(tableColumns.size());
     row[0] = field(record.chineseName, options.keyKind);
     if (row[0]) row[1] = field(record.englishName, options.valueKind);
@@ -482,4 +481,4 @@ bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& record
   return true;
 }
 
-}  // namespace cmdsql::dict
+}  // namespace cmdsql::dictionary

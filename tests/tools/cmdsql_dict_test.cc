@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "cmdsql/cmdsql.h"
-#include "db/dictionary_fixture.h"
 #include "dictionary/command_table.h"
+#include "dictionary/dictionary_fixture.h"
 
 namespace cmdsql::test {
 namespace {
@@ -213,17 +213,17 @@ namespace fs = std::filesystem;
 
 TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
   const std::string mdb = directory_.file("d.mdb");
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.password = "密码";
-  options.valueKind = dict::ColumnKind::kMemo;
+  options.valueKind = dictionary::ColumnKind::kMemo;
   options.movedRecords = {1};
   options.extraColumns = 2;
   std::string bytes, error;
   const std::string longValue = "LEFT(X," + std::string(6000, '9') + ")";
-  ASSERT_TRUE(dict::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
-                                         {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
-                                         {"字符串_长()", longValue}},
-                                        options, bytes, error))
+  ASSERT_TRUE(dictionary::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
+                                               {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
+                                               {"字符串_长()", longValue}},
+                                              options, bytes, error))
       << error;
   std::ofstream(mdb, std::ios::binary) << bytes;
   const Result tables = dict("tables " + shellQuoted(mdb) + " --password 密码");
