@@ -5,8 +5,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "dictionary/command_table.h"
 #include "dictionary/settings.h"
@@ -21,8 +22,81 @@ using platform::fileStamp;
 using platform::FileWatch;
 using platform::watchFile;
 
-// GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.
-using DictionaryNames = std::unordered_map<std::string, std::string>;
+// GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.  Built once per
+// state of the file: every text in one block, and one open-addressed table of places into it,
+// looked up by a view of the key (or of a function name, whose key adds "()") without a copy.
+class DictionaryNames {
+ public:
+  // False when the key is there already (a later record of the same key does not count).
+  bool add(std::string_view key, std::string_view value) {
+    if (find(key, {})) return false;
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    entries_.push_back({static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(key.size()),
+                        static_cast<uint32_t>(value.size())});
+    texts_ += key;
+    texts_ += value;
+    slots_[freeSlot(hashOf(key, {}))] = static_cast<uint32_t>(entries_.size());
+    return true;
+  }
+
+  // The 英文名称 of the key that is `key` followed by `suffix`, or null.
+  std::optional<std::string_view> find(std::string_view key, std::string_view suffix) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hashOf(key, suffix) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+      const Entry& entry = entries_[slots_[slot] - 1];
+      const std::string_view stored(texts_.data() + entry.offset, entry.keyLength);
+      if (stored.size() == key.size() + suffix.size() && stored.starts_with(key) &&
+          stored.ends_with(suffix)) {
+        return std::string_view(texts_.data() + entry.offset + entry.keyLength, entry.valueLength);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Gives back the memory that the block's growth left spare.
+  void shrink() {
+    texts_.shrink_to_fit();
+    entries_.shrink_to_fit();
+  }
+
+ private:
+  struct Entry {
+    uint32_t offset;  // of the key in texts_; the value follows it
+    uint32_t keyLength;
+    uint32_t valueLength;
+  };
+
+  static std::size_t hashOf(std::string_view key, std::string_view suffix) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    for (char c : suffix) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+  }
+
+  std::size_t freeSlot(std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  void grow() {
+    std::vector<uint32_t> old(slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    for (uint32_t index : old) {
+      if (index == 0) continue;
+      const Entry& entry = entries_[index - 1];
+      slots_[freeSlot(
+          hashOf(std::string_view(texts_.data() + entry.offset, entry.keyLength), {}))] = index;
+    }
+  }
+
+  std::string texts_;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // 1 + the entry's index, 0 for a free slot
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -143,8 +217,9 @@ std::optional<OpenDictionary> readDictionary(const std::string& path,
   }
   OpenDictionary open{std::move(file), access->header(), options, {}, std::string(password)};
   for (const DictionaryRecord& record : *records) {
-    if (!record.chineseName.empty()) open.names.emplace(record.chineseName, record.englishName);
+    if (!record.chineseName.empty()) open.names.add(record.chineseName, record.englishName);
   }
+  open.names.shrink();
   return open;
 }
 
@@ -212,16 +287,30 @@ const std::string& dictionaryOpenFailure() {
 DictionaryRecordSet queryDictionary(std::string_view chineseName) {
   Component& state = component();
   if (!state.dictionary) return 0;
-  RecordSet recordSet;
-  const DictionaryNames& names = state.dictionary->names;
-  if (const auto found = names.find(std::string(chineseName)); found != names.end()) {
-    recordSet.record = found->second;
+  try {
+    RecordSet recordSet;
+    const DictionaryNames& names = state.dictionary->names;
+    if (const std::optional<std::string_view> found = names.find(chineseName, {})) {
+      recordSet.record = std::string(*found);
+    }
+    do {
+      state.lastHandle = state.lastHandle == INT32_MAX ? 1 : state.lastHandle + 1;
+    } while (state.recordSets.contains(state.lastHandle));
+    state.recordSets.emplace(state.lastHandle, std::move(recordSet));
+    return state.lastHandle;
+  } catch (const std::bad_alloc&) {
+    return 0;  // no memory for the record set: the query failed
   }
-  do {
-    state.lastHandle = state.lastHandle == INT32_MAX ? 1 : state.lastHandle + 1;
-  } while (state.recordSets.contains(state.lastHandle));
-  state.recordSets.emplace(state.lastHandle, std::move(recordSet));
-  return state.lastHandle;
+}
+
+std::optional<std::string_view> functionSqlName(std::string_view name) {
+  const Component& state = component();
+  if (!state.dictionary) return std::nullopt;
+  const std::optional<std::string_view> found = state.dictionary->names.find(name, "()");
+  if (!found) return std::nullopt;
+  const std::string_view sqlName = found->substr(0, found->find('('));
+  if (sqlName.empty()) return std::nullopt;
+  return sqlName;
 }
 
 bool moveToFirstRecord(DictionaryRecordSet recordSet) {
@@ -236,7 +325,11 @@ std::string readDictionaryColumn(DictionaryRecordSet recordSet, int column) {
   const auto& sets = component().recordSets;
   const auto found = sets.find(recordSet);
   if (found == sets.end() || !found->second.onRecord || column != 1) return {};
-  return *found->second.record;
+  try {
+    return *found->second.record;
+  } catch (const std::bad_alloc&) {
+    return {};  // no memory for the copy: read as no value
+  }
 }
 
 void closeDictionaryRecordSet(DictionaryRecordSet recordSet) {

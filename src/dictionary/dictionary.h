@@ -24,8 +24,8 @@
 // text of the table that has no GBK form (or does not read in the file's code page) makes the
 // open fail: a dictionary is read whole or not at all.
 // Where a key appears more than once, its first record in the table counts.  A NULL 英文名称
-// reads as the empty text.  No operation throws: running out of memory while reading the file is
-// a failed open, and the others allocate no more than a record set.
+// reads as the empty text.  No operation throws: running out of memory is a failed open, a failed
+// query (0) or an empty read.
 //
 // The component keeps its own state (the open dictionary and the record sets it handed out),
 // separate from the library state, as an external database engine would.
@@ -33,6 +33,7 @@
 #define CMDSQL_DICTIONARY_DICTIONARY_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,13 @@ bool openDictionary(const std::string& path, std::string_view password);
 // A record set holding the records whose 中文名称 is `chineseName` (none or one), placed before
 // its first record; 0 when no dictionary is open.
 DictionaryRecordSet queryDictionary(std::string_view chineseName);
+
+// The SQL function name for a function name as statements write it (a 中文名称 without its
+// "()"): the 英文名称 of the key `name` + "()", cut before its first "(" (the whole value without
+// one).  None when no dictionary is open, the key is not held, or its 英文名称 is empty.  The text
+// is looked up where it stands and nothing is copied; the view stays valid until the next open or
+// close of the dictionary.
+std::optional<std::string_view> functionSqlName(std::string_view name);
 
 // Makes the first record current; false when the record set is empty or unknown.
 bool moveToFirstRecord(DictionaryRecordSet recordSet);
