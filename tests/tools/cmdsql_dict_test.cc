@@ -445,6 +445,11 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
   const std::string tooLong =
       write("long.tsv", "数学_绝对值()\tABS(X)\n数学_长()\t" + std::string(256, 'x') + "\n");
   const std::string notMdb = write("x.mdb", "not a database");
+  // The sample dictionary with its last page, the command table's data, zeroed.
+  std::string zeroedBytes = contents(CMDSQL_SAMPLE_DICTIONARY);
+  std::fill(zeroedBytes.end() - 4096, zeroedBytes.end(), '\0');
+  const std::string zeroed = write("zeroed.mdb", zeroedBytes);
+  const std::string zeroedPage = std::to_string(zeroedBytes.size() / 4096 - 1);
   struct Case {
     std::string arguments;
     int status;
@@ -486,6 +491,9 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
       {"check " + shellQuoted(notMdb), 1,
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
+      {"check " + shellQuoted(zeroed) + " --password 580917", 1,
+       "cmdsql-dict: " + zeroed + ": page " + zeroedPage +
+           " of the usage map of the table on page 4 is not a data page of that table"},
       {"dump " + shellQuoted(missing), 1, "cmdsql-dict: " + missing + ": no such file"},
   };
   for (const Case& c : cases) {
