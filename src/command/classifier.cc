@@ -71,8 +71,8 @@ void classifyCommand(std::string_view command, CommandKind kind) {
       }
       continue;
     }
-    if (kind == CommandKind::Call &&
-        (!textEquals(leftText(piece, 1), "{") || !textEquals(rightText(piece, 1), "}"))) {
+    if (kind == CommandKind::Call && (!piece.starts_with('{') || !piece.ends_with('}') ||
+                                      !isCharacterStart(piece, piece.size() - 1))) {
       return;
     }
     list.push_back(std::move(piece));  // the pieces are this call's own: no second copy

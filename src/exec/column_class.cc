@@ -107,6 +107,12 @@ std::optional<DecimalSpelling> spelledDecimal(std::string_view text) {
 // The numeric literal: the real's own text unless the value spells a decimal number that the
 // real does not hold exactly.
 std::string numericLiteral(std::string_view value) {
+  // The server reads a number with white space around it; so does the literal.
+  constexpr std::string_view kWhiteSpace = " \t\r\n";
+  const std::size_t first = value.find_first_not_of(kWhiteSpace);
+  value = first == std::string_view::npos
+              ? std::string_view()
+              : value.substr(first, value.find_last_not_of(kWhiteSpace) - first + 1);
   std::string viaReal = numberToText(textToNumber(value));
   const std::optional<DecimalSpelling> spelled = spelledDecimal(value);
   if (!spelled) return viaReal;

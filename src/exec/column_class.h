@@ -37,7 +37,8 @@ std::string noValueReason(std::string_view tableName, std::string_view fieldName
 
 // The text written after the "=" of an assignment to a column of the given class.
 // - Numeric: numberToText(textToNumber(value)), unquoted, as long as that is the number the
-//   value spells.  A value that spells a decimal number (spaces around it, an optional sign,
+//   value spells; ASCII white space around the value (space, tab, CR, LF) is skipped first, as
+//   the server skips it.  A value that spells a decimal number (spaces around it, an optional sign,
 //   digits with an optional fraction, an optional exponent) which a 64-bit real cannot hold
 //   exactly ("9007199254740993", "123456789012345678.91") is written with its own digits, the
 //   spaces, a "+" sign and leading zeros dropped, so the server receives the exact number.  A

@@ -35,12 +35,11 @@ bool readPhoto(std::string_view command, ConnectionHandle connection, int32_t* l
     writeHead(block);
     return true;
   }
-  std::string work(command);
-  work = substituteVariablesAndFields(work);
-  work = translateFunctionNames(work);
+  PlacedText work = substituteForReading(command);
+  work = translateFunctionNames(std::move(work));
   BlobBlock blob{block};
-  work = evaluateEmbeddedQueries(work, blob);
-  if (!textEquals(work, "")) return false;
+  work = evaluateEmbeddedQueries(std::move(work), blob);
+  if (!work.text.empty()) return false;
   if (!blob.met) {
     // The rewriting failed before it met a BLOB column.
     if (length != nullptr) *length = 0;

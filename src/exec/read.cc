@@ -10,13 +10,14 @@
 namespace cmdsql {
 namespace {
 
-// All four stages, always, each on the previous one's result (the empty text included).  The
-// expression knows where the embedded queries put their values, which it takes as data.
+// All four stages, always, each on the previous one's result (the empty text included).  Each
+// stage knows where the values of variables, fields and embedded queries stand, which it takes as
+// data.
 std::string rewriteForRead(std::string_view text) {
-  std::string work = substituteVariablesAndFields(text);
-  work = translateFunctionNames(work);
-  const EvaluatedText evaluated = evaluateEmbeddedQueriesWithValues(work);
-  return evaluateExpression(evaluated.text, evaluated.values);
+  PlacedText work = substituteForReading(text);  // an unreadable field stays as written
+  work = translateFunctionNames(std::move(work));
+  work = evaluateEmbeddedQueries(std::move(work));
+  return evaluateExpression(work.text, work.values);
 }
 
 // A text that looks like a Read statement but lacks its marker "{&R&select" ("{&R&selct 1}",

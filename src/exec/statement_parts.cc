@@ -3,6 +3,7 @@
 #include <string>
 
 #include "boundary/trace.h"
+#include "rewrite/embedded_query.h"
 #include "rewrite/substitute.h"
 #include "rewrite/translate.h"
 #include "text/text.h"
@@ -37,7 +38,7 @@ std::vector<EvaluatedText> splitAroundValues(const EvaluatedText& evaluated,
     const auto first = static_cast<std::size_t>(value.position - 1);
     addOutside(text.substr(done, first - done));
     EvaluatedText& part = parts.back();
-    part.values.push_back({textLength(part.text) + 1, value.length});
+    part.values.push_back({textLength(part.text) + 1, value.length, value.fromDatabase});
     part.text += text.substr(first, static_cast<std::size_t>(value.length));
     done = first + static_cast<std::size_t>(value.length);
   }
@@ -55,15 +56,15 @@ std::optional<std::vector<EvaluatedText>> rewrittenStatementParts(std::string_vi
   // the stages put nothing: a stage that leaves the empty text has given up on the statement.
   if (statement.empty()) return std::vector<EvaluatedText>();
   bool fieldUnread = false;
-  std::string text = substituteVariablesAndFields(statement, fieldUnread);
+  PlacedText text = substituteReferences(statement, fieldUnread);
   if (fieldUnread) {
     trace::stage("statement", {}, "a field of the current record cannot be read");
     return std::nullopt;
   }
-  if (text.empty()) return std::nullopt;
-  text = translateFunctionNames(text);
-  if (text.empty()) return std::nullopt;
-  const EvaluatedText evaluated = evaluateEmbeddedQueriesWithValues(text);
+  if (text.text.empty()) return std::nullopt;
+  text = translateFunctionNames(std::move(text));
+  if (text.text.empty()) return std::nullopt;
+  const PlacedText evaluated = evaluateEmbeddedQueries(std::move(text));
   if (evaluated.text.empty()) return std::nullopt;
   return splitAroundValues(evaluated, marker);
 }

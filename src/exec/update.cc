@@ -51,8 +51,12 @@ Outcome runUpdateStatement(ConnectionHandle connection, std::string_view stateme
   }
   const std::optional<std::string> literal = valueLiteral(typeClass, *fieldValue, connection);
   if (!literal) return Outcome::Failed;
-  const std::string update = concatTexts("update ", names[0], " set `", names[1], "`=", *literal,
-                                         " where ", (*parts)[2].text);
+  // A value from the database inside a quoted literal of the condition stays in it.
+  const std::optional<std::string> condition =
+      sqlWithValues((*parts)[2].text, (*parts)[2].values, connection);
+  if (!condition) return Outcome::Failed;
+  const std::string update =
+      concatTexts("update ", names[0], " set `", names[1], "`=", *literal, " where ", *condition);
   db::beginStatement(connection);
   return db::executeStatement(connection, update) ? Outcome::Succeeded : Outcome::Failed;
 }

@@ -1,6 +1,7 @@
 #include "rewrite/embedded_query.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
@@ -12,9 +13,10 @@ namespace {
 
 constexpr std::string_view kMarker = "&R&select";
 
-bool isBlobType(std::string_view type) {
+bool isBlobType(std::string_view type, bool photo) {
   return compareTextNoCase(type, "BLOB") == 0 || compareTextNoCase(type, "longblob") == 0 ||
-         compareTextNoCase(type, "mediumblob") == 0 || compareTextNoCase(type, "tinyblob") == 0;
+         compareTextNoCase(type, "mediumblob") == 0 ||
+         (photo && compareTextNoCase(type, "tinyblob") == 0);
 }
 
 struct QueriedColumn {
@@ -37,148 +39,165 @@ QueriedColumn queriedColumn(std::string_view query) {
 }
 
 // Whether the first column of the query's result holds a BLOB.  The declared type of the column
-// decides when the type lookup finds it.  When it does not (no table name, as without a where
-// clause, which is not even asked about; a join, an alias or an expression, which the lookup
-// cannot name), the result's own description of its first column decides.
-bool firstColumnIsBlob(const QueriedColumn& column, RecordSetHandle result) {
+// decides when the type lookup finds it (no table name, as without a where clause, is not even
+// asked about).  For the photo read, when it does not (a join, an alias or an expression, which
+// the lookup cannot name), the result's own description of its first column decides.
+bool firstColumnIsBlob(const QueriedColumn& column, RecordSetHandle result, bool photo) {
   const std::string type =
       column.table.empty() ? std::string() : lookupColumnType(column.table, column.field);
-  if (!type.empty()) return isBlobType(type);
+  if (!type.empty() || !photo) return isBlobType(type, photo);
   return db::columnIsBlob(result, 0);
 }
 
-// 1-based position of the last marker that lies wholly within the first `limit` bytes of
-// `text`, letter case ignored; -1 when there is none.  The marker is ASCII and begins with "&",
-// which is never the second byte of a Chinese character, so every byte-wise match stands on a
-// character boundary and the search can run backwards from the limit.
-int findLastMarker(std::string_view text, int64_t limit) {
-  const std::size_t end = std::min<std::size_t>(text.size(), static_cast<std::size_t>(limit));
-  if (end < kMarker.size()) return -1;
-  for (std::size_t q = end - kMarker.size() + 1; q-- > 0;) {
-    if (text[q] == '&' && compareTextNoCase(text.substr(q, kMarker.size()), kMarker) == 0) {
-      return static_cast<int>(q + 1);
+// A piece of the text being rewritten: bytes of the statement, or a value put in place.
+struct Chunk {
+  std::string_view bytes;
+  bool isValue = false;
+  bool fromDatabase = false;
+};
+
+// The "{" of every embedded query of the text (byte indexes, left to right): a "{" that stands as
+// a character of its own, outside the values, directly followed by the marker in any letter case.
+std::vector<std::size_t> queryBraces(const PlacedText& placed) {
+  const std::string_view text = placed.text;
+  std::vector<std::size_t> braces;
+  std::size_t value = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t stop = value < placed.values.size()
+                                 ? static_cast<std::size_t>(placed.values[value].position - 1)
+                                 : text.size();
+    if (i >= stop) {
+      i = stop + static_cast<std::size_t>(placed.values[value++].length);
+      continue;
+    }
+    const std::string_view stretch = text.substr(0, stop);
+    const std::size_t brace = stretch.find('{', i);
+    if (brace == std::string_view::npos) {
+      i = stop;
+      continue;
+    }
+    // Walk to the brace by characters, so that a second byte 0x7B is seen for what it is.
+    while (i < brace) i += static_cast<std::size_t>(characterLength(stretch, i));
+    if (i == brace) {
+      if (compareTextNoCase(stretch.substr(brace + 1, kMarker.size()), kMarker) == 0) {
+        braces.push_back(brace);
+      }
+      ++i;
     }
   }
-  return -1;
+  return braces;
 }
 
-// The statement being rewritten, held in two pieces so that each replacement costs only the bytes
-// it touches: `head` is the text up to the place being worked on, `tail` the rest in reverse
-// order.  Replacements move leftwards through the statement, so the bytes that cross from one
-// piece to the other add up to about the length of the statement over the whole evaluation.
-//
-// The values put in place are kept by the number of bytes that follow them to the end of the
-// text, which no later replacement changes, since later replacements lie further left.
-class WorkText {
+// The statement from the leftmost embedded query on, as chunks in reverse order (the first chunk
+// at the back), so that the text of the next query to the left is put in front, and a query with
+// its "}" is taken off the front, in time of their own length.
+class Tail {
  public:
-  explicit WorkText(std::string_view text) : head_(text) {}
+  explicit Tail(const PlacedText& placed) : placed_(placed), nextValue_(placed.values.size()) {}
 
-  const std::string& head() const { return head_; }
-
-  // Makes the head at least `length` bytes long, or the whole text when it is shorter.
-  void extendHead(int64_t length) {
-    while (!tail_.empty() && static_cast<int64_t>(head_.size()) < length) {
-      head_ += tail_.back();
-      tail_.pop_back();
+  // Puts the statement's bytes [from, to) in front, with the values that lie in them.
+  void prepend(std::size_t from, std::size_t to) {
+    std::size_t end = to;
+    while (nextValue_ > 0) {
+      const PlacedValue& v = placed_.values[nextValue_ - 1];
+      const auto first = static_cast<std::size_t>(v.position - 1);
+      if (first < from) break;
+      const std::size_t last = first + static_cast<std::size_t>(v.length);
+      if (last < end) pushText(last, end);
+      chunks_.push_back(
+          {std::string_view(placed_.text).substr(first, last - first), true, v.fromDatabase});
+      end = first;
+      --nextValue_;
     }
+    if (from < end) pushText(from, end);
   }
 
-  // Position of the first "}" at or after position `start` (1-based, within the head) that is
-  // not part of a value, as findText gives it on the whole text; the head grows up to that "}".
-  // -1 when there is none.
-  int findClosingBrace(int64_t start) {
-    std::size_t next = values_.size();  // the leftmost value not yet passed is values_[next - 1]
-    for (;;) {
-      const int close = findBraceFrom(start);
-      if (close == -1) return -1;
-      while (next > 0 && lastPositionOf(values_[next - 1]) < close) --next;
-      if (next == 0 || firstPositionOf(values_[next - 1]) > close) return close;
-      start = lastPositionOf(values_[next - 1]) + 1;  // a "}" inside a value ends no query
-      --next;
+  // Takes the query that begins the tail ("{", the marker, the query, up to its "}") off the
+  // front: its text without "{&R&" and "}", and the values in it as placed in that text.  When no
+  // "}" follows, the whole tail goes and the query is the empty text.
+  PlacedText takeQuery() {
+    PlacedText query;
+    std::size_t skip = 4;  // "{&R&"
+    while (!chunks_.empty()) {
+      Chunk chunk = chunks_.back();
+      chunks_.pop_back();
+      if (chunk.isValue) {
+        query.values.push_back({static_cast<int>(query.text.size()) + 1,
+                                static_cast<int>(chunk.bytes.size()), chunk.fromDatabase});
+        query.text += chunk.bytes;
+        continue;
+      }
+      const std::string_view bytes = chunk.bytes.substr(std::min(skip, chunk.bytes.size()));
+      skip -= std::min(skip, chunk.bytes.size());
+      // Every text chunk begins on a character boundary, so the search on its own is exact.
+      const int close = findText(bytes, "}");
+      if (close == -1) {
+        query.text += bytes;
+        continue;
+      }
+      query.text += bytes.substr(0, static_cast<std::size_t>(close - 1));
+      if (static_cast<std::size_t>(close) < bytes.size()) {
+        chunks_.push_back({bytes.substr(static_cast<std::size_t>(close)), false, false});
+      }
+      return query;
     }
+    return {};
   }
 
-  // Replaces the bytes from position `first` to position `last` (1-based, both within the head)
-  // by the value of a query; the head then ends right after the value.  Values between the two
-  // positions belonged to the query and are gone.
-  void replace(int64_t first, int64_t last, std::string_view value) {
-    const std::size_t after = size() - static_cast<std::size_t>(last);
-    while (!values_.empty() && values_.back().after >= after) values_.pop_back();
-    for (std::size_t i = head_.size(); i > static_cast<std::size_t>(last); --i) {
-      tail_ += head_[i - 1];
-    }
-    head_.resize(static_cast<std::size_t>(first - 1));
-    head_ += value;
-    values_.push_back({after, value.size()});
+  // Puts a query's value in front.
+  void prependValue(std::string value) {
+    values_.push_back(std::move(value));
+    chunks_.push_back({values_.back(), true, true});
   }
 
-  EvaluatedText take() {
-    EvaluatedText evaluated;
-    for (std::size_t i = values_.size(); i-- > 0;) {
-      evaluated.values.push_back(
-          {static_cast<int>(firstPositionOf(values_[i])), static_cast<int>(values_[i].length)});
+  // The statement before `end` (with its values) and the tail after it, as one text.
+  PlacedText join(std::size_t end) {
+    PlacedText result;
+    const std::string_view text = placed_.text;
+    result.text.reserve(text.size());
+    result.text.append(text.substr(0, end));
+    for (std::size_t i = 0; i < nextValue_; ++i) result.values.push_back(placed_.values[i]);
+    for (std::size_t c = chunks_.size(); c-- > 0;) {
+      const Chunk& chunk = chunks_[c];
+      if (chunk.isValue) {
+        result.values.push_back({static_cast<int>(result.text.size()) + 1,
+                                 static_cast<int>(chunk.bytes.size()), chunk.fromDatabase});
+      }
+      result.text += chunk.bytes;
     }
-    head_.append(tail_.rbegin(), tail_.rend());
-    tail_.clear();
-    evaluated.text = std::move(head_);
-    return evaluated;
+    return result;
   }
 
  private:
-  struct Value {
-    std::size_t after;  // bytes from the end of the value to the end of the text
-    std::size_t length;
-  };
-
-  std::size_t size() const { return head_.size() + tail_.size(); }
-  int64_t firstPositionOf(const Value& v) const {
-    return static_cast<int64_t>(size() - v.after - v.length) + 1;
-  }
-  int64_t lastPositionOf(const Value& v) const { return static_cast<int64_t>(size() - v.after); }
-
-  // The first "}" at or after position `start`, values included.
-  int findBraceFrom(int64_t start) {
-    extendHead(start - 1);
-    int close = findText(head_, "}", start);
-    while (close == -1 && !tail_.empty()) {
-      const int64_t searched = static_cast<int64_t>(head_.size());
-      const std::size_t brace = tail_.rfind('}');
-      extendHead(searched + static_cast<int64_t>(
-                                brace == std::string::npos ? tail_.size() : tail_.size() - brace));
-      close = findText(head_, "}", searched + 1);
-    }
-    return close;
+  void pushText(std::size_t from, std::size_t to) {
+    chunks_.push_back({std::string_view(placed_.text).substr(from, to - from), false, false});
   }
 
-  std::string head_;
-  std::string tail_;           // reversed
-  std::vector<Value> values_;  // the leftmost at the back
+  const PlacedText& placed_;
+  std::size_t nextValue_;  // the values before this index are not in the tail yet
+  std::vector<Chunk> chunks_;
+  std::deque<std::string> values_;  // the queries' values, which chunks view
 };
 
 // The stage, with the BLOB bytes going to `blob` when it is given and to lastBlob otherwise.
-EvaluatedText evaluate(std::string_view statement, BlobBlock* blob) {
+PlacedText evaluate(PlacedText statement, BlobBlock* blob) {
+  const std::vector<std::size_t> braces = queryBraces(statement);
+  if (braces.empty()) {
+    trace::stage("embedded", statement.text);
+    return statement;
+  }
   LibraryState& state = libraryState();
-  WorkText work(statement);
-  // Markers are looked for only where they lie wholly within the first `limit` bytes: once a
-  // query is replaced, only the text to the left of its "{" is searched, so no byte of a value
-  // is ever read as part of a marker, and a value is never run.
-  int64_t limit = textLength(statement);
-  for (;;) {
-    work.extendHead(limit);
-    int p = findLastMarker(work.head(), limit);
-    if (p == -1) {
-      EvaluatedText evaluated = work.take();
-      trace::stage("embedded", evaluated.text);
-      return evaluated;
-    }
-    if (p == 1 || work.head()[static_cast<std::size_t>(p - 2)] != '{') {
-      limit = p + textLength(kMarker) - 2;  // a marker without its "{" stays as written
-      continue;
-    }
-    int close = work.findClosingBrace(p);
-    std::string query = midText(work.head(), p + 3, close - p - 3);
-    QueriedColumn column = queriedColumn(query);
-    if (!db::executeStatement(state.connection, query)) {
+  Tail tail(statement);
+  std::size_t end = statement.text.size();
+  for (std::size_t b = braces.size(); b-- > 0;) {
+    tail.prepend(braces[b], end);
+    end = braces[b];
+    const PlacedText query = tail.takeQuery();
+    const QueriedColumn column = queriedColumn(query.text);
+    const std::optional<std::string> sql =
+        sqlWithValues(query.text, query.values, state.connection);
+    if (!sql || !db::executeStatement(state.connection, *sql)) {
       trace::stage("embedded", "", "an embedded query failed");
       return {};
     }
@@ -188,7 +207,7 @@ EvaluatedText evaluate(std::string_view statement, BlobBlock* blob) {
       trace::stage("embedded", "", "an embedded query gave no result");
       return {};
     }
-    if (firstColumnIsBlob(column, result)) {
+    if (firstColumnIsBlob(column, result, blob != nullptr)) {
       // No row: no bytes.
       if (blob != nullptr) {
         blob->met = true;
@@ -204,23 +223,33 @@ EvaluatedText evaluate(std::string_view statement, BlobBlock* blob) {
     std::string value;
     db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
     db::freeResult(result);
-    work.replace(p - 1, close, value);
-    limit = p - 2;
+    tail.prependValue(std::move(value));
   }
+  PlacedText evaluated = tail.join(end);
+  trace::stage("embedded", evaluated.text);
+  return evaluated;
 }
 
 }  // namespace
 
+PlacedText evaluateEmbeddedQueries(PlacedText statement) {
+  return evaluate(std::move(statement), nullptr);
+}
+
+PlacedText evaluateEmbeddedQueries(PlacedText statement, BlobBlock& blob) {
+  return evaluate(std::move(statement), &blob);
+}
+
 EvaluatedText evaluateEmbeddedQueriesWithValues(std::string_view statement) {
-  return evaluate(statement, nullptr);
+  return evaluate(PlacedText{std::string(statement), {}}, nullptr);
 }
 
 std::string evaluateEmbeddedQueries(std::string_view statement) {
-  return evaluate(statement, nullptr).text;
+  return evaluate(PlacedText{std::string(statement), {}}, nullptr).text;
 }
 
 std::string evaluateEmbeddedQueries(std::string_view statement, BlobBlock& blob) {
-  return evaluate(statement, &blob).text;
+  return evaluate(PlacedText{std::string(statement), {}}, &blob).text;
 }
 
 }  // namespace cmdsql

@@ -1,6 +1,7 @@
 #include "rewrite/expression.h"
 
 #include <optional>
+#include <span>
 
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
@@ -9,26 +10,13 @@
 namespace cmdsql {
 namespace {
 
-bool holdsOperator(std::string_view piece) {
-  for (std::string_view op : {"+", "-", "*", "/"}) {
-    if (findText(piece, op, 1, true) != -1) return true;
-  }
-  return false;
-}
-
-// The text between the first and the last double quote; a lone double quote opens a literal that
-// runs to the end of the piece.
-std::string literalValue(std::string_view piece, int firstQuote) {
-  int lastQuote = findLastText(piece, "\"");
-  if (lastQuote == firstQuote) return midText(piece, firstQuote + 1, textLength(piece));
-  return midText(piece, firstQuote + 1, lastQuote - firstQuote - 1);
-}
-
 // The first column of the first row of "select " + piece, empty when it gives no row; none when
-// the query fails (refused, or its result cannot be had).
-std::optional<std::string> queriedValue(std::string_view piece) {
+// the query fails (refused, or its result cannot be had).  Values from the database inside quoted
+// literals of the piece are escaped for them.
+std::optional<std::string> queriedValue(std::string_view piece, const PlacedValues& values) {
   ConnectionHandle connection = libraryState().connection;
-  if (!db::executeStatement(connection, concatTexts("select ", piece))) return std::nullopt;
+  const std::optional<std::string> sql = sqlWithValues(piece, values, connection);
+  if (!sql || !db::executeStatement(connection, concatTexts("select ", *sql))) return std::nullopt;
   RecordSetHandle result = db::storeResult(connection);
   if (result == 0) return std::nullopt;
   std::string value;
@@ -37,14 +25,57 @@ std::optional<std::string> queriedValue(std::string_view piece) {
   return value;
 }
 
-// A piece of the expression, and the one value put in place that it consists of, when it does
-// (with nothing but spaces around it: `padded`).
+// A piece of the expression with the values in it (placed within the piece), and the one value it
+// consists of, when it does (with nothing but spaces around it: `padded`).
 struct Piece {
   std::string_view text;
+  std::span<const PlacedValue> values;  // placed in the whole expression
+  int offset = 0;                       // bytes of the expression before the piece
   bool isValue = false;
   bool padded = false;
   std::string_view value;
 };
+
+// The byte indexes of the piece's own text, outside its values, where `c` stands (first and
+// last), npos when it does not.  A double quote or an operator inside a value is data.
+std::pair<std::size_t, std::size_t> ownByte(const Piece& piece, char c) {
+  std::size_t first = std::string_view::npos;
+  std::size_t last = std::string_view::npos;
+  std::size_t from = 0;
+  auto look = [&](std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      // Second bytes of Chinese characters are 0x40 and above: never a quote or an operator.
+      if (piece.text[i] != c) continue;
+      if (first == std::string_view::npos) first = i;
+      last = i;
+    }
+  };
+  for (const PlacedValue& v : piece.values) {
+    look(static_cast<std::size_t>(v.position - 1 - piece.offset));
+    from = static_cast<std::size_t>(v.position - 1 - piece.offset + v.length);
+  }
+  look(piece.text.size());
+  return {first, last};
+}
+
+bool holdsOperator(const Piece& piece) {
+  for (char op : {'+', '-', '*', '/'}) {
+    if (ownByte(piece, op).first != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool holdsQuote(const Piece& piece) {
+  return ownByte(piece, '"').first != std::string_view::npos;
+}
+
+// The text between the first and the last double quote of the piece's own text; a lone double
+// quote opens a literal that runs to the end of the piece.
+std::string_view literalValue(const Piece& piece) {
+  const auto [first, last] = ownByte(piece, '"');
+  if (first == last) return piece.text.substr(first + 1);
+  return piece.text.substr(first + 1, last - first - 1);
+}
 
 bool onlySpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
@@ -84,19 +115,21 @@ class PieceSplitter {
   }
 
   // The piece of the bytes from position `begin` up to, not including, position `end`.  Values
-  // lie wholly inside one piece, since no "#" inside a value separates.
+  // lie wholly inside one piece, since no "#" inside a value separates; an empty value right
+  // before a "#" belongs to the piece that the "#" ends.
   Piece piece(int begin, int end) {
     Piece p;
     p.text = expression_.substr(static_cast<std::size_t>(begin - 1),
                                 static_cast<std::size_t>(end - begin));
+    p.offset = begin - 1;
     while (inside_ < values_.size() && values_[inside_].position < begin) ++inside_;
-    std::size_t count = 0;
-    const PlacedValue* only = nullptr;
-    for (std::size_t i = inside_; i < values_.size() && values_[i].position < end; ++i) {
-      only = &values_[i];
-      ++count;
+    const std::size_t first = inside_;
+    while (inside_ < values_.size() && values_[inside_].position + values_[inside_].length <= end) {
+      ++inside_;
     }
-    if (count != 1) return p;
+    p.values = std::span<const PlacedValue>(values_).subspan(first, inside_ - first);
+    if (p.values.size() != 1) return p;
+    const PlacedValue* only = &p.values.front();
     const auto before = static_cast<std::size_t>(only->position - begin);
     const auto length = static_cast<std::size_t>(only->length);
     if (!onlySpaces(p.text.substr(0, before)) || !onlySpaces(p.text.substr(before + length))) {
@@ -120,7 +153,7 @@ class PieceSplitter {
 bool takeValueAsItStands(const Piece& piece, std::size_t pieceCount) {
   if (!piece.isValue) return false;
   if (!piece.padded || pieceCount != 1) return true;
-  return findText(piece.text, "\"") != -1 || holdsOperator(piece.text);
+  return holdsQuote(piece) || holdsOperator(piece);
 }
 
 // The value, or none when a query of the expression failed.
@@ -135,13 +168,16 @@ std::optional<std::string> evaluate(std::string_view expression, const PlacedVal
       result += piece.value;
       continue;
     }
-    int firstQuote = findText(piece.text, "\"");
-    if (firstQuote != -1) {
-      result += literalValue(piece.text, firstQuote);
-    } else if (pieces.size() == 1 && !holdsOperator(piece.text)) {
+    if (holdsQuote(piece)) {
+      result += literalValue(piece);
+    } else if (pieces.size() == 1 && !holdsOperator(piece)) {
       return trace::stageResult("expression", std::string(piece.text));
+    } else if (piece.text.empty()) {
+      continue;  // nothing to evaluate: an empty piece adds nothing
     } else {
-      std::optional<std::string> value = queriedValue(piece.text);
+      PlacedValues own(piece.values.begin(), piece.values.end());
+      for (PlacedValue& v : own) v.position -= piece.offset;
+      std::optional<std::string> value = queriedValue(piece.text, own);
       if (!value) {
         trace::stage("expression", "", "a query of the expression failed");
         return std::nullopt;

@@ -17,15 +17,18 @@ namespace cmdsql {
 // one piece without "+", "-", "*" and "/" is its own value and sends nothing.
 //
 // Choices: a piece with a single double quote contributes the text after it, to the end of the
-// piece (a literal whose closing quote was left out); a piece whose query gives no row
-// contributes the empty text; a piece whose query fails (the server refused it, or its result
-// could not be had) makes the whole expression the empty text, never a value with a gap.
+// piece (a literal whose closing quote was left out); an empty piece ("a"#, "a"##"b") contributes
+// the empty text and sends nothing; a piece whose query gives no row contributes the empty text;
+// a piece whose query fails (the server refused it, or its result could not be had) makes the
+// whole expression the empty text, never a value with a gap.
 std::string evaluateExpression(std::string_view expression);
 
-// The same, for a text in which embedded queries put `values` in place.  A value is data, never
-// part of the expression's syntax: a "#" inside it separates nothing, and a piece that consists
-// of one value is that value as it stands, with no query (a date, a telephone number or a name
-// is not evaluated as arithmetic or as a column).  Spaces around the value do not count, except
+// The same, for a text in which variables, fields and embedded queries put `values` in place.  A
+// value is data, never part of the expression's syntax: a "#", a double quote or an operator
+// inside it counts for nothing, and a piece that consists of one value is that value as it
+// stands, the empty value included, with no query (a date, a telephone number or a name is not
+// evaluated as arithmetic or as a column).  A value from the database inside a quoted literal of
+// a piece that is sent is escaped for that literal.  Spaces around the value do not count, except
 // that a lone piece without double quote and operator is itself, spaces included, as any lone
 // piece of that kind.  A piece that combines a value with other text ("1+" and a value) is
 // evaluated as any other piece.

@@ -5,33 +5,35 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/placed_value.h"
+
 namespace cmdsql {
 
-// A prefixed name runs from a category prefix (one of categoryPrefixes, found byte-exact on
-// character boundaries) up to, not including, the "(" after it; the dictionary key is that name
-// followed by "()", and its translation is the key's 英文名称 cut before the first "(" (the whole
-// value when it has none).
+// A name runs from a category prefix (one of categoryPrefixes, found byte-exact on character
+// boundaries) over the characters a function name can hold: every two-byte character and every
+// byte from 0x80 up, and of the ASCII characters the letters, the digits, "_" and "$".  It ends
+// at the first other character, at the beginning of a prefix (the same one or another), at a
+// value put in place, or at the end of the text.  A name that ends at a "(" is a function name:
+// the dictionary key is that name followed by "()", and its translation is the key's 英文名称
+// cut before the first "(" (the whole value when it has none).
 //
-// Every prefixed name of the statement is looked up, prefixes in their order and names in the
-// order they appear, and every occurrence of each name is replaced, byte-exact, by plain text
-// replacement: inside longer names and quoted strings too.  The replacement is one
-// pass from left to right, and an SQL name put in place is never searched again.  Where names
-// overlap, the one that begins first wins, and of names that begin at the same place the longest,
-// so that a name that begins another one ("数学_平方" and "数学_平方根") does not break it.
+// Every function name of the statement is looked up, and every name of the statement that equals
+// one that was translated is replaced, with or without its "(" (inside quoted strings too), in
+// one pass from left to right.  A key that is only the beginning of a name does not translate it:
+// with the key "日期_月()", "日期_月份(1)" stays as written.  Values put in place are data: a
+// name inside one is never translated.
 //
-// Choices for what the dictionary cannot translate:
-// - a name the dictionary does not hold, or whose 英文名称 is empty, stays as written;
-// - a span from a prefix to the next "(" that holds a character no function name can hold is no
-//   name: an ASCII character other than a letter, a digit, "_" and "$" (a space, a comma, a quote,
-//   an operator, a parenthesis, a brace...), or the beginning of a prefix (the same one or
-//   another).  So a column "数学_分数" before "数学_绝对值(-5)" stays as written and the function
-//   is still translated; the search goes on right after the prefix;
-// - a prefix with no "(" after it is no name and stays as written.
-// A dictionary that cannot be opened, or a lookup that fails, gives the empty text: the
-// statement is dropped.
+// Choices for what the dictionary cannot translate: a name the dictionary does not hold, or whose
+// 英文名称 is empty, stays as written; a prefix with no "(" after its name is no function name and
+// stays as written, unless the same name is a function name elsewhere in the statement.  A column
+// "数学_分数" before "数学_绝对值(-5)" therefore stays as written and the function is still
+// translated.  A dictionary that cannot be opened gives the empty text: the statement is dropped.
 //
 // Time and memory are linear in the length of the statement, however many distinct names it
-// holds.
+// holds; the dictionary's table is built once per state of its file.
+PlacedText translateFunctionNames(PlacedText statement);
+
+// The same for a text without values.
 std::string translateFunctionNames(std::string_view statement);
 
 }  // namespace cmdsql

@@ -52,6 +52,10 @@ inline std::string_view hostText(const char* text) {
 // Number of bytes of the GBK character that begins at byte index i (0-based): 1 or 2.
 int characterLength(std::string_view text, std::size_t i);
 
+// Whether byte index i (0-based) begins a character: false for the second byte of a two-byte
+// character, which may be "{", "}", "_", "`" or the backslash.
+bool isCharacterStart(std::string_view text, std::size_t i);
+
 int textLength(std::string_view text);
 std::string leftText(std::string_view text, int64_t n);
 std::string rightText(std::string_view text, int64_t n);

@@ -53,6 +53,8 @@ TEST(Classifier, WorkedExamples) {
       {"&R&select 1", CommandKind::Read, {"&R&select 1"}, ""},  // no "{": "&" from the start
       {"{&R&select 1};plain", CommandKind::Read, {"{&R&select 1}"}, ""},
       {"{&Z&a(1)} ;{&Z&b(2)}", CommandKind::Call, {}, ""},  // ends with a space: stops at once
+      // Ends in 聖 (C2 7D), whose second byte is no "}".
+      {"{&Z&a(1)\xc2\x7d;{&Z&b(2)}", CommandKind::Call, {}, ""},
       {"", CommandKind::Read, {}, ""},
   };
   for (const ClassifyCase& c : cases) {

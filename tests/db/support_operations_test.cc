@@ -6,7 +6,7 @@
 
 #include "db/mysql.h"
 #include "db/operations.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 
 namespace cmdsql::test {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 

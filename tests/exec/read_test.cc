@@ -2,7 +2,7 @@
 // MySQL support component opened.
 #include <gtest/gtest.h>
 
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 

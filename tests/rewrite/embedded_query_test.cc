@@ -5,8 +5,8 @@
 
 #include "boundary/library_state.h"
 #include "db/operations.h"
-#include "rewrite/school.h"
 #include "support/gbk.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {
@@ -85,16 +85,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{&R&select 照片 from 学生 where 学号='2001'}", "", kPhoto},
         Case{"{&R&select 中图 from 学生 where 学号='2001'}", "", kPhoto},
         Case{"{&R&select 大图 from 学生 where 学号='2001'}", "", kPhoto},
-        Case{"{&R&select 小图 from 学生 where 学号='2001'}", "", kPhoto.substr(0, 200)},
+        // A tinyblob is read as text (up to its first zero byte) but for the photo read.
+        Case{"{&R&select 小图 from 学生 where 学号='2001'}", "PNG\r\n\x1a\n"},
         Case{"{&R&select 姓名 from 学生 where 学号='2001'}", "张三"},
         Case{"{&R&select 照片 from 学生 where 学号='2002'}", "", ""},    // NULL
         Case{"{&R&select 照片 from 学生 where 学号='9999'}", "", ""},    // no row
         Case{"{&R&select 姓名 from 学生 where 運動='足球'}", "张三"}));  // 0x5C second byte
 
-// Where the type lookup finds no column, the result's own description of its first column tells a
-// BLOB apart from everything else, TEXT among it.
+// The photo read looks wider: a tinyblob is a BLOB, and where the type lookup finds no column,
+// the result's own description of its first column tells a BLOB apart from everything else, TEXT
+// among it.  The bytes go to the photo's block; lastBlob stays as it was.
+class EmbeddedQueryForPhoto : public EmbeddedQuery {};
+
+TEST_P(EmbeddedQueryForPhoto, FindsTheBlobOfQueriesTheLookupCannotName) {
+  const Case& c = GetParam();
+  std::string block;
+  BlobBlock blob{block};
+  EXPECT_EQ(utf8(evaluateEmbeddedQueries(gbk(c.statement), blob)), c.expected);
+  EXPECT_EQ(blob.met, c.expected.empty());
+  EXPECT_EQ(block, c.expected.empty() ? *c.blob : "");
+  EXPECT_EQ(libraryState().lastBlob, kBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    ColumnsTheLookupCannotName, EmbeddedQuery,
+    ColumnsTheLookupCannotName, EmbeddedQueryForPhoto,
     ::testing::Values(
         Case{"{&R&select 照片 from 学生}", "", kPhoto},  // no where: no table name
         Case{"{&R&select 照片 from 学生 order by 学号 limit 1}", "", kPhoto},
@@ -104,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{&R&select 照片 from 学生 join 成绩 using (学号) where 分数=100}", "", kPhoto},
         Case{"{&R&select concat(照片) from 学生 where 学号='2001'}", "", kPhoto},
         Case{"{&R&select 照片 from 学生 where 学号='9999' limit 1}", "", ""},  // no row
+        Case{"{&R&select 小图 from 学生 where 学号='2001'}", "", kPhoto.substr(0, 200)},
         Case{"{&R&select 姓名 from 学生 order by 学号 limit 1}", "张三"},
         Case{"{&R&select s.姓名 from 学生 s where s.学号='2002'}", "李四"},
         Case{"{&R&select repeat('文字', 20000)}", repeated("文字", 20000)},  // a long TEXT

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "rewrite/school.h"
 #include "support/gbk.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "boundary/library_state.h"
-#include "rewrite/school.h"
 #include "support/gbk.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {
@@ -64,10 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{kTwo, "select 1", "select 1"}, Case{kTwo, "", ""}, Case{{}, "取变量值(1)", ""},
         Case{{}, "取变量值(9)", ""},
-        Case{{"取字段值(班级)"}, "a取变量值(1)", "a三班"},   // phase 2 runs after phase 1
         Case{kTwo, "取字段值(变量)", "取变量值(1)"},         // field values hold no variables
         Case{kTwo, "取字段值( 班级 )", "取字段值( 班级 )"},  // the name as written
         Case{kTwo, "取字段值(无此字段),取字段值(班级)", "取字段值(无此字段),取字段值(班级)"},
+        // After a failed read, variables are still replaced.
+        Case{kTwo, "取字段值(无此字段),取变量值(1),取字段值(班级)",
+             "取字段值(无此字段),张三,取字段值(班级)"},
         Case{kTwo, "[取字段值(空)]", "[]"},
         Case{kTwo, "取字段值(a),取字段值(A)", "1,2"}));  // names are replaced byte-exact
 
@@ -83,14 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kTwo, "取字段值 (班级),取字段值(班级", "取字段值 (班级),取字段值(班级"},
         Case{kTwo, "取字段值班级 取字段值(班级)", "取字段值班级 三班"}));
 
+// A value is data: the references it holds are never replaced.
 INSTANTIATE_TEST_SUITE_P(
     ValuesThatHoldReferences, Substitute,
     ::testing::Values(Case{{"a取变量值(1)"}, "取变量值(1)", "a取变量值(1)"},
-                      Case{{"取变量值(2)", "取变量值(1)"}, "取变量值(1)", "取变量值(1)"},
-                      Case{{"取变量值(2)", "b"}, "取变量值(1)", "b"},
-                      Case{{"取变量值(3)"}, "取变量值(1)", ""},
+                      Case{{"取变量值(2)", "取变量值(1)"}, "取变量值(1)", "取变量值(2)"},
+                      Case{{"取变量值(2)", "b"}, "取变量值(1)", "取变量值(2)"},
+                      Case{{"取变量值(3)"}, "取变量值(1)", "取变量值(3)"},
+                      Case{{"取字段值(班级)"}, "a取变量值(1)", "a取字段值(班级)"},
                       Case{kTwo, "取字段值(自己)", "x取字段值(自己)"},
-                      Case{kTwo, "取字段值(甲)", "取字段值(甲)"}));
+                      Case{kTwo, "取字段值(甲)", "取字段值(乙)"}));
+
+// Where each value stands, and whether it came from the database.
+TEST_F(Substitute, PlacesEachValue) {
+  libraryState().variableValues = {gbk("张三"), "25"};
+  bool fieldUnread = true;
+  const PlacedText placed =
+      substituteReferences(gbk("<取变量值(2)>取字段值(空)[取字段值(a)取字段值(a)]"), fieldUnread);
+  EXPECT_FALSE(fieldUnread);
+  EXPECT_EQ(placed.text, "<25>[11]");
+  EXPECT_EQ(placed.values, (PlacedValues{{2, 2, false}, {5, 0, true}, {6, 1, true}, {7, 1, true}}));
+}
 
 TEST(SubstituteWithoutRecord, LeavesFieldReferencesWhenNoRecordIsSet) {
   resetLibraryState();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/library.h"
 
 namespace cmdsql::test {

@@ -142,7 +142,9 @@ TEST_F(Security, AVariableInAConditionCannotRunAnotherStatement) {
   EXPECT_EQ(lib.update(conn.handle(), gbk("{&U&sec.name&z&id=取变量值(1)}").c_str(), ""), 0);
   EXPECT_STREQ(lib.read(gbk("{&R&select 取变量值(1)}").c_str(), conn.handle()), "");
   ASSERT_EQ(lib.setVariables("1; delete from sec"), 1);
-  EXPECT_STREQ(lib.read(gbk("#取变量值(1)").c_str(), conn.handle()), "");
+  // A piece that is one value is that value: nothing is sent.
+  EXPECT_STREQ(lib.read(gbk("#取变量值(1)").c_str(), conn.handle()), "1; delete from sec");
+  EXPECT_STREQ(lib.read(gbk("#1+取变量值(1)").c_str(), conn.handle()), "");
   EXPECT_EQ(sec(), (Rows{{"1", "a", "n1"}, {"2", "b", "n2"}}));
 }
 

@@ -1,6 +1,7 @@
 // cmdsql as its users run it: the program started as a child process against the private
 // MariaDB, with the demo's school database, the sample dictionary and the demo's routines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,13 +206,12 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {{"CMDSQL_DICTIONARY", missing}},
        "",
        {"",
-        "cmdsql: the command dictionary cannot be opened: " + missing +
-            ": No such file or directory",
+        "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file",
         1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY", dir_.string()}},
        "",
-       {"", dir_.string() + ": Is a directory", 1}},
+       {"", dir_.string() + ": a folder, not a file", 1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY_PASSWORD", "Not-This-0ne"}},
        "",
@@ -448,12 +448,79 @@ TEST_F(CmdsqlTest, ScriptsAreCheckedWholeBeforeTheirFirstLineRuns) {
       {update + "read {&R&select 1\n\n",
        script + ":2: the command ends with the script while a { is open"},
       {update + "run other\n", script + ":2: run cannot be used inside a script"},
+      {update + "source other\n", script + ":2: source cannot be used inside a script"},
   };
   for (const Case& c : cases) {
     writeFile(script, c.text);
     expectRun(cmdsql({"run", script}), {"", "cmdsql: " + c.errLine, 2}, c.text);
   }
   EXPECT_EQ(score("2001", "数学"), "95");
+}
+
+// quit, help and trace on|off work in scripts as in the REPL.
+TEST_F(CmdsqlTest, ScriptsTakeQuitHelpAndTrace) {
+  writeFile(dir_ / "script",
+            "help trace\n"
+            "trace on\n"
+            "read traced\n"
+            "trace off;\n"
+            "read quiet\n"
+            "quit\n"
+            "read never\n");
+  const Finished run = cmdsql({"run", (dir_ / "script").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "trace on|off             switches the library's trace (to stderr or "
+            "--trace's file)\ntraced\nquiet\n");
+  EXPECT_NE(run.err.find("[cmdsql] command DLL_执行读命令处理 command=\"traced\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("quiet"), std::string::npos) << run.err;
+}
+
+// Standard input from a pipe: each line runs when it arrives, not when the pipe closes.
+TEST_F(CmdsqlTest, StandardInputRunsEachLineAsItArrives) {
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[1]);
+    close(fromChild[0]);
+    std::vector<std::string> arguments = login();
+    std::vector<char*> argv{const_cast<char*>(CMDSQL_TOOL_PATH)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (const auto& [name, value] : environment()) setenv(name.c_str(), value.c_str(), 1);
+    execv(CMDSQL_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  ASSERT_EQ(write(toChild[1], "read first\n", 11), 11);
+  // The answer comes while the pipe is still open.
+  std::string out;
+  char buffer[64];
+  while (out.find('\n') == std::string::npos) {
+    const ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(out, "first\n");
+  ASSERT_EQ(write(toChild[1], "read second\n", 12), 12);
+  close(toChild[1]);
+  for (ssize_t n; (n = read(fromChild[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(out, "first\nsecond\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
@@ -642,6 +709,55 @@ TEST_F(ReplTest, CtrlCCancelsTheRunningStatementAndTheSessionGoesOn) {
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
 }
 
+// Ctrl-C on a one-shot verb cancels its statement on the server before cmdsql exits.
+TEST_F(ReplTest, CtrlCOnAOneShotVerbCancelsItsStatement) {
+  std::vector<std::string> arguments = login();
+  arguments.insert(arguments.end(), {"read", "{&R&select sleep(20)}"});
+  Environment env = environment();
+  env["LC_ALL"] = "C.UTF-8";
+  terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, env);
+  for (int i = 0; i < 100 && running("select sleep(20)") == 0; ++i) usleep(50 * 1000);
+  ASSERT_EQ(running("select sleep(20)"), 1);
+  terminal_->type("\x03");
+  EXPECT_EQ(terminal_->wait(), 1) << terminal_->output();
+  EXPECT_NE(terminal_->output().find("interrupted"), std::string::npos) << terminal_->output();
+  EXPECT_EQ(running("select sleep(20)"), 0);
+}
+
+// The REPL's commands as the mysql client has them, and the banner that says where it is.
+TEST_F(ReplTest, StatusUseSourceAndClearAsTheMysqlClientHasThem) {
+  writeFile(dir_ / "sourced", "vars 2001,数学\n");
+  db_.exec("create database if not exists cmdsql_other");
+  start();
+  EXPECT_NE(terminal_->output().find("connected to "), std::string::npos) << terminal_->output();
+  EXPECT_NE(terminal_->output().find("database " + server_.database), std::string::npos);
+  EXPECT_TRUE(line("source " + (dir_ / "sourced").string(), "2\r\n")) << terminal_->output();
+  EXPECT_TRUE(line("write {&I&成绩.学号&\"2004\"}", "true\r\n"));
+  EXPECT_TRUE(line("record select 学号, 姓名 from 学生 where 学号='2002'", "李四"));
+  const std::size_t status = terminal_->mark();
+  EXPECT_TRUE(line("\\s", "insert buffer    成绩.学号")) << terminal_->output();
+  for (const std::string& shown :
+       {"database         " + server_.database, std::string("variables        2001,数学 (2)"),
+        std::string("current record   2002\t李四"),
+        std::string("dictionary       ") + CMDSQL_SAMPLE_DICTIONARY}) {
+    EXPECT_NE(terminal_->output().find(shown, status), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(line("use cmdsql_other", "Database changed")) << terminal_->output();
+  EXPECT_TRUE(line("read {&R&select database()}", "cmdsql_other\r\n")) << terminal_->output();
+  // \c drops the command being typed, however many lines it has.
+  std::size_t from = terminal_->mark();
+  terminal_->type("read {&R&select 'dropped'\r");
+  EXPECT_TRUE(terminal_->readUntil("    -> ", from)) << terminal_->output();
+  from = terminal_->mark();
+  terminal_->type("\\c\r");
+  EXPECT_TRUE(terminal_->readUntil("cmdsql> ", from)) << terminal_->output();
+  EXPECT_TRUE(line("? trace", "trace on|off")) << terminal_->output();
+  EXPECT_EQ(terminal_->output().find("dropped\r\n"), std::string::npos) << terminal_->output();
+  terminal_->type("exit\r");
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  db_.exec("drop database cmdsql_other");
+}
+
 TEST_F(ReplTest, AConnectionKilledByTheServerIsReportedAndTheNextLineWorks) {
   start();
   ASSERT_TRUE(line("vars 2004", "\r\n1\r\n"));
@@ -677,6 +793,10 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   terminal_->type("rea\t");
   ASSERT_TRUE(terminal_->readUntil("read ")) << terminal_->output();
   ASSERT_TRUE(line("{&R&select 'tab'}", "tab\r\n")) << terminal_->output();
+  // Inside a command, Tab completes the dictionary's function names.
+  terminal_->type("read {&R&select 数学_绝\t");
+  ASSERT_TRUE(terminal_->readUntil("数学_绝对值(")) << terminal_->output();
+  EXPECT_TRUE(line("-5)}", "\r\n5\r\n")) << terminal_->output();
   // run sources a file; help for one verb.
   EXPECT_TRUE(line("run " + (dir_ / "sourced").string(), "李四\r\n")) << terminal_->output();
   EXPECT_TRUE(line("help photo", "photo CMD -o FILE")) << terminal_->output();

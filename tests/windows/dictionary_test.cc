@@ -16,7 +16,7 @@
 #include "dictionary/access_header.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "db/win32/mysql_api.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 

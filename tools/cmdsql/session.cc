@@ -203,12 +203,34 @@ ExitStatus Session::photo(const std::string& command, const std::string& file) {
 }
 
 ExitStatus Session::write(const std::string& command, const std::string& value) {
-  return printBoolean(exports_.write(connection_(), command.c_str(), value.c_str()),
-                      "the command has no Insert statements ({&I&TABLE.FIELD&VALUE})");
+  const int32_t done = exports_.write(connection_(), command.c_str(), value.c_str());
+  // The TABLE.FIELD of each Insert statement, for status.
+  for (std::size_t at = command.find("{&I&"); done != 0 && at != std::string::npos;
+       at = command.find("{&I&", at + 4)) {
+    const std::size_t end = command.find('&', at + 4);
+    if (end != std::string::npos) {
+      pendingFields_.push_back(codec_.toTerminal(command.substr(at + 4, end - at - 4)));
+    }
+  }
+  return printBoolean(done, "the command has no Insert statements ({&I&TABLE.FIELD&VALUE})");
 }
 
 ExitStatus Session::insert() {
+  pendingFields_.clear();
   return printBoolean(exports_.executeInserts(connection_()), "an INSERT failed");
+}
+
+std::string Session::stateText() const {
+  std::string text = "variables        ";
+  text += variableCount_ == 0 ? "(none)" : variables_ + " (" + std::to_string(variableCount_) + ")";
+  text += "\ncurrent record   ";
+  text += currentRecord_ == 0 ? "(none)" : recordFields_ + "   (" + recordQuery_ + ")";
+  text += "\ninsert buffer    ";
+  if (pendingFields_.empty()) text += "(empty)";
+  for (std::size_t i = 0; i < pendingFields_.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + pendingFields_[i];
+  }
+  return text + "\n";
 }
 
 ExitStatus Session::update(const std::string& command, const std::string& value) {
@@ -221,7 +243,9 @@ ExitStatus Session::call(const std::string& command) {
 }
 
 ExitStatus Session::vars(const std::string& values) {
-  printLine(std::to_string(exports_.setVariables(values.c_str())));
+  variableCount_ = exports_.setVariables(values.c_str());
+  variables_ = codec_.toTerminal(values);
+  printLine(std::to_string(variableCount_));
   return ExitStatus::kSuccess;
 }
 
@@ -259,6 +283,8 @@ ExitStatus Session::record(const std::string& sql) {
   exports_.setRecord(recordSet);
   if (currentRecord_ != 0) cmdsql_mysql_free(currentRecord_);
   currentRecord_ = recordSet;
+  recordQuery_ = codec_.toTerminal(sql);
+  recordFields_ = fields;
   printLine(fields);
   return ExitStatus::kSuccess;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "encoding.h"
 #include "exit_status.h"
@@ -58,6 +59,10 @@ class Session {
   // Quiet, the answers are not printed (--vars and --record without --verbose); the reasons are.
   void setQuiet(bool quiet) { quiet_ = quiet; }
 
+  // What status shows of the session: the variables set, the current record, and the tables and
+  // fields that the write commands since the last insert named.
+  std::string stateText() const;
+
  private:
   ExitStatus run(const VerbLine& line);
   ExitStatus read(const std::string& command);
@@ -88,6 +93,11 @@ class Session {
   std::string location_;
   bool quiet_ = false;
   int32_t currentRecord_ = 0;  // the record set the library reads fields from, kept open
+  std::string variables_;      // as vars gave them, for status
+  int variableCount_ = 0;
+  std::string recordQuery_;  // the query of the current record, and its fields
+  std::string recordFields_;
+  std::vector<std::string> pendingFields_;  // "TABLE.FIELD" of the writes since the last insert
 };
 
 // Prints "cmdsql: " and the message on standard error.

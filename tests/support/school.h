@@ -6,8 +6,8 @@
 //       photo), 中图 mediumblob, 大图 blob, 運動 varchar(20) (a column whose name holds a second
 //       byte 0x5C).
 // 成绩: 学号 varchar(10), 分数 int.
-#ifndef CMDSQL_TESTS_REWRITE_SCHOOL_H_
-#define CMDSQL_TESTS_REWRITE_SCHOOL_H_
+#ifndef CMDSQL_TESTS_SUPPORT_SCHOOL_H_
+#define CMDSQL_TESTS_SUPPORT_SCHOOL_H_
 
 #include <cstdint>
 #include <string>
@@ -79,4 +79,4 @@ class School {
 
 }  // namespace cmdsql::test
 
-#endif  // CMDSQL_TESTS_REWRITE_SCHOOL_H_
+#endif  // CMDSQL_TESTS_SUPPORT_SCHOOL_H_
