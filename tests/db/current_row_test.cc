@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cmdsql/mysql_support.h"
-#include "rewrite/school.h"
+#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
 
