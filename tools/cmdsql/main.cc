@@ -2,6 +2,7 @@
 // script.h for scripts and the REPL, and session.h for what each verb prints.
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -22,10 +23,12 @@
 #include "interrupt.h"
 #include "library.h"
 #include "options.h"
+#include "output.h"
 #include "repl_host.h"
 #include "script.h"
 #include "session.h"
 #include "trace_switch.h"
+#include "translate_verb.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -191,6 +194,10 @@ std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
     complain(error);
     return ExitStatus::kUsage;
   }
+  if (options.tee && !openTee(*options.tee, error)) {
+    complain(error);
+    return ExitStatus::kUsage;
+  }
   if (options.connection.askPassword) {
     options.connection.password = askPassword();
     if (!options.connection.password) {
@@ -270,6 +277,10 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
     settings.showWarnings = options.showWarnings;
+    settings.format.format = options.format.value_or(
+        isatty(STDOUT_FILENO) != 0 ? ResultFormat::kTable : ResultFormat::kBatch);
+    settings.format.columnNames = !options.skipColumnNames;
+    settings.format.raw = options.raw;
     settings.interactive = repl;
     settings.verbose = options.verbose;
     Session session(
@@ -306,6 +317,16 @@ int run(int argc, char** argv) {
     return static_cast<int>(ExitStatus::kUsage);
   }
   if (const std::optional<int> status = printInformation(options)) return *status;
+  if (options.verb.verb == Verb::kTranslate) {  // needs no server, nor a password
+    if (!applyOptionFiles(options, error)) {
+      complain(error);
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    Library library;
+    const std::string libraryFile =
+        library.open(libraryPath(options.library), error) ? library.path() : "";
+    return wipeAndReturn(options, translateCommand(options, dictionaryInUse(libraryFile)));
+  }
   Preparation preparation;
   if (const std::optional<ExitStatus> failed = prepare(options, preparation)) {
     return wipeAndReturn(options, *failed);
