@@ -156,8 +156,8 @@ std::optional<int> printInformation(const Options& options) {
     return 0;
   }
   if (options.help) {
-    if (options.helpVerb) {
-      std::printf("%s\n", std::string(verbHelp(*options.helpVerb)).c_str());
+    if (options.helpLine) {
+      std::printf("%s\n", options.helpLine->c_str());
     } else {
       std::fputs(usageText(), stdout);
       std::printf("\nNow (cmdsql --print-settings):\n%s", settingsText(options).c_str());

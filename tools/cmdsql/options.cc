@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "option_file.h"
+#include "tool_command.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -254,9 +255,9 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     }
     options.help = true;
     if (words.size() == 2) {
-      options.helpVerb = verbNamed(words[1]);
-      if (!options.helpVerb) {
-        error = "unknown verb \"" + words[1] + "\"";
+      options.helpLine = helpLineOf(words[1]);
+      if (!options.helpLine) {
+        error = "no help for \"" + words[1] + "\": not a verb or a command";
         return false;
       }
     }
@@ -268,7 +269,7 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     return false;
   }
   if (options.help) {
-    options.helpVerb = verb;
+    options.helpLine = std::string(verbHelp(*verb));
     return true;
   }
   options.verb.verb = *verb;

@@ -56,7 +56,7 @@ struct Options {
   bool force = false;    // a script goes on after a failing line
   bool verbose = false;  // --vars and --record print their results too
   bool help = false;
-  std::optional<Verb> helpVerb;  // help VERB, VERB --help
+  std::optional<std::string> helpLine;  // help NAME, VERB --help: the line of that verb or command
   bool version = false;
   bool printSettings = false;
   bool printDefaults = false;
