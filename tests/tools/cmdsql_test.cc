@@ -795,6 +795,15 @@ TEST_F(ReplTest, CtrlCOnAOneShotVerbCancelsItsStatement) {
   EXPECT_EQ(running("select sleep(20)"), 0);
 }
 
+// On a terminal an empty answer is told apart from a blank line; a pipe gets the blank line.
+TEST_F(ReplTest, AnEmptyAnswerOnATerminalSaysSo) {
+  std::vector<std::string> arguments = login();
+  arguments.insert(arguments.end(), {"read", "{&R&select NULL}"});
+  terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, environment());
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  EXPECT_EQ(terminal_->output(), "(empty text)\r\n");
+}
+
 // The REPL's commands as the mysql client has them, and the banner that says where it is.
 TEST_F(ReplTest, StatusUseSourceAndClearAsTheMysqlClientHasThem) {
   writeFile(dir_ / "sourced", "vars 2001,数学\n");
