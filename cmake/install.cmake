@@ -10,9 +10,15 @@ include(CMakePackageConfigHelpers)
 
 set(cmdsql_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/cmdsql)
 
-# Installed libraries and programs find the libraries beside them, wherever the prefix is.
+# Installed libraries and programs find the libraries beside them, wherever the prefix is.  The
+# run paths are the same in the build tree, so installing copies the files as they are: a path
+# changed at install time would need the built one padded with empty elements, which the dynamic
+# loader reads as the current folder (a routine library would then be looked for wherever the
+# host runs).  In the build tree the libraries lie in src/, and the programs' route to the library
+# folder leads there through a link.
 file(RELATIVE_PATH cmdsql_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(cmdsql cmdsql_mysql PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(cmdsql cmdsql_mysql PROPERTIES INSTALL_RPATH "$ORIGIN"
+                                                     BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS cmdsql cmdsql_mysql EXPORT cmdsqlTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -21,7 +27,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/cmdsql DESTINATION ${CMAKE_INSTA
 
 if(TARGET cmdsql_tool)
   set_target_properties(cmdsql_tool cmdsql-dict PROPERTIES
-                        INSTALL_RPATH "$ORIGIN/${cmdsql_bin_to_lib}")
+                        INSTALL_RPATH "$ORIGIN/${cmdsql_bin_to_lib}" BUILD_WITH_INSTALL_RPATH ON)
+  # Both programs are built in a folder of their own under tools/.
+  cmake_path(ABSOLUTE_PATH cmdsql_bin_to_lib BASE_DIRECTORY ${PROJECT_BINARY_DIR}/tools/cmdsql
+             NORMALIZE OUTPUT_VARIABLE cmdsql_built_lib_route)
+  cmake_path(GET cmdsql_built_lib_route PARENT_PATH cmdsql_built_lib_parent)
+  file(MAKE_DIRECTORY ${cmdsql_built_lib_parent})
+  file(CREATE_LINK ${PROJECT_BINARY_DIR}/src ${cmdsql_built_lib_route} SYMBOLIC)
   install(TARGETS cmdsql_tool cmdsql-dict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(CMDSQL_SAMPLE_DICTIONARY)

@@ -1,6 +1,13 @@
+// The MySQL seam shared by every platform: each operation calls through the table in force, and
+// the trace's SQL lines and the reasons of refused statements are made here, from the outcome
+// the platform reports, so that every platform traces and explains a statement alike.
 #include "db/mysql.h"
 
+#include <optional>
+
+#include "boundary/trace.h"
 #include "db/operations.h"
+#include "text/text.h"
 
 namespace cmdsql::db {
 namespace {
@@ -8,6 +15,46 @@ namespace {
 Operations& operationsInForce() {
   static Operations operations = defaultOperations();
   return operations;
+}
+
+// The trace's line of a statement with a result set waits until the result is stored, so that
+// it can give the number of rows; a result never stored is reported by the next statement.
+struct PendingSqlLine {
+  ConnectionHandle connection = 0;
+  std::string sql;
+  trace::Stopwatch stopwatch;
+};
+
+std::optional<PendingSqlLine>& pendingSqlLine() {
+  static std::optional<PendingSqlLine> line;
+  return line;
+}
+
+void tracePendingSqlLine(int64_t rows) {
+  std::optional<PendingSqlLine>& line = pendingSqlLine();
+  if (!line) return;
+  trace::sql(line->sql, line->stopwatch.elapsed(), trace::SqlOutcome::rows(rows));
+  line.reset();
+}
+
+// What the platform said of a statement that failed, with a word for a failure that came with
+// none (an operation of a test's own table, say).
+std::string_view failureMessage(ConnectionHandle connection, const StatementOutcome& outcome) {
+  if (!outcome.message.empty()) return outcome.message;
+  return connection == 0 ? "no connection (the connection handle is 0)"
+                         : "the statement was not run";
+}
+
+// "error 1054 (42S22): Unknown column 'x' in 'field list'" for a statement the server refused;
+// the platform's own words for one that never reached it.
+void giveStatementReason(ConnectionHandle connection, const StatementOutcome& outcome) {
+  if (outcome.errorNumber == 0) {
+    trace::reason(failureMessage(connection, outcome));
+    return;
+  }
+  trace::reason(concatTexts("error ", numberToText(static_cast<int64_t>(outcome.errorNumber)), " (",
+                            outcome.sqlState.empty() ? "HY000" : outcome.sqlState,
+                            "): ", outcome.message));
 }
 
 }  // namespace
@@ -21,11 +68,37 @@ void setOperations(const Operations& operations) {
 }
 
 bool executeStatement(ConnectionHandle connection, std::string_view sql) {
-  return operationsInForce().executeStatement(connection, sql);
+  if (!trace::enabled()) {
+    if (operationsInForce().executeStatement(connection, sql)) return true;
+    giveStatementReason(connection, lastStatementOutcome(connection));
+    return false;
+  }
+  tracePendingSqlLine(-1);
+  trace::Stopwatch stopwatch;
+  const bool ran = operationsInForce().executeStatement(connection, sql);
+  const StatementOutcome outcome = lastStatementOutcome(connection);
+  if (!ran) {
+    trace::sql(sql, stopwatch.elapsed(),
+               trace::SqlOutcome::error(outcome.errorNumber, failureMessage(connection, outcome)));
+    giveStatementReason(connection, outcome);
+  } else if (outcome.hasResultSet) {
+    pendingSqlLine() = PendingSqlLine{connection, std::string(sql), stopwatch};
+  } else {
+    trace::sql(sql, stopwatch.elapsed(), trace::SqlOutcome::affected(outcome.count));
+  }
+  return ran;
 }
 
 RecordSetHandle storeResult(ConnectionHandle connection) {
-  return operationsInForce().storeResult(connection);
+  const RecordSetHandle recordSet = operationsInForce().storeResult(connection);
+  const bool traced =
+      trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection;
+  if (recordSet != 0 && !traced) return recordSet;
+  const StatementOutcome outcome = lastStatementOutcome(connection);
+  // Reading the rows can fail too: the statement was cancelled, the connection lost.
+  if (recordSet == 0 && outcome.errorNumber != 0) giveStatementReason(connection, outcome);
+  if (traced) tracePendingSqlLine(outcome.count);
+  return recordSet;
 }
 
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out) {

@@ -1,8 +1,10 @@
 #include "dictionary/access_file.h"
 
-#include "dictionary/code_page.h"
+#include <algorithm>
+
 #include "dictionary/jet_table.h"
-#include "dictionary/platform.h"
+#include "dictionary/jet_values.h"
+#include "platform/file.h"
 
 namespace cmdsql::dictionary {
 namespace {
@@ -156,22 +158,18 @@ std::optional<uint32_t> findTable(const std::vector<CatalogEntry>& catalog, std:
 
 }  // namespace
 
-std::optional<AccessFile> AccessFile::open(const std::string& path, std::string* error) {
-  auto bytes = readWholeFile(path);
-  if (!bytes) {
-    fail(error, "cannot be read");
-    return std::nullopt;
-  }
-  return fromBytes(std::move(*bytes), error);
-}
+namespace {
 
-std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* error) {
-  if (bytes.size() >= 4 + kAceMagic.size() && bytes.compare(4, kAceMagic.size(), kAceMagic) == 0) {
+// The header of a file of `size` bytes from its first bytes (at most a page), checked: an Access
+// file of a format this reader reads, of whole pages, with a catalog.
+std::optional<AccessHeader> checkedHeader(std::string_view first, uint64_t size,
+                                          std::string* error) {
+  if (first.size() >= 4 + kAceMagic.size() && first.compare(4, kAceMagic.size(), kAceMagic) == 0) {
     fail(error, "an Access 2007 or later file (.accdb), which this reader does not read");
     return std::nullopt;
   }
-  const auto header = readAccessHeader(bytes);
-  if (!header || bytes.compare(4, kJetMagic.size(), kJetMagic) != 0) {
+  auto header = readAccessHeader(first);
+  if (!header || first.compare(4, kJetMagic.size(), kJetMagic) != 0) {
     fail(error, "not an Access database file");
     return std::nullopt;
   }
@@ -181,13 +179,45 @@ std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* 
     return std::nullopt;
   }
   const std::size_t pageSize = formatOf(*header).pageSize;
-  if (bytes.size() % pageSize != 0 || bytes.size() / pageSize <= jet::kCatalogPage) {
+  if (size % pageSize != 0 || size / pageSize <= jet::kCatalogPage) {
     fail(error, "damaged: not whole pages, or too few (truncated?)");
     return std::nullopt;
   }
-  auto pages = std::make_shared<const std::string>(
-      jet::decodePages(std::move(bytes), header->databaseKey, pageSize));
-  return AccessFile(std::move(pages), *header);
+  return header;
+}
+
+}  // namespace
+
+std::optional<AccessFile> AccessFile::open(const std::string& path, std::string* error) {
+  std::string reason;
+  std::unique_ptr<platform::ReadableFile> file = platform::openReadableFile(path, reason);
+  if (!file) {
+    fail(error, reason);
+    return std::nullopt;
+  }
+  // The first page is read alone: a file that is not an Access file costs no more.
+  std::string first(static_cast<std::size_t>(std::min<uint64_t>(file->size(), jet::kJet4.pageSize)),
+                    '\0');
+  if (!file->read(0, first.size(), first.data())) {
+    fail(error, "cannot be read: an error reading its first page");
+    return std::nullopt;
+  }
+  const auto header = checkedHeader(first, file->size(), error);
+  if (!header) return std::nullopt;
+  const std::size_t pageSize = formatOf(*header).pageSize;
+  return AccessFile(
+      std::make_shared<const jet::PageStore>(std::move(file), pageSize, header->databaseKey),
+      *header);
+}
+
+std::optional<AccessFile> AccessFile::fromBytes(std::string bytes, std::string* error) {
+  const auto header =
+      checkedHeader(std::string_view(bytes).substr(0, jet::kJet4.pageSize), bytes.size(), error);
+  if (!header) return std::nullopt;
+  const std::size_t pageSize = formatOf(*header).pageSize;
+  return AccessFile(
+      std::make_shared<const jet::PageStore>(std::move(bytes), pageSize, header->databaseKey),
+      *header);
 }
 
 unsigned accessTextCodePage(const AccessHeader& header, const AccessReadOptions& options) {
@@ -225,7 +255,12 @@ std::optional<std::vector<std::string>> AccessFile::userTables(const AccessReadO
 
 namespace {
 
-// The rows of `columns` (positions in the table's columns, all Text or Memo) as texts.
+bool isTextOrMemo(const jet::Column& column) {
+  return column.type == jet::kTypeText || column.type == jet::kTypeMemo;
+}
+
+// The rows of `columns` (positions in the table's columns) as texts: Text and Memo values in the
+// output code page, the others as jet::formatValue writes them.
 std::optional<std::vector<std::vector<AccessValue>>> readTexts(
     const jet::Table& table, const std::vector<std::size_t>& columns, Texts& texts,
     std::string* error) {
@@ -236,8 +271,23 @@ std::optional<std::vector<std::vector<AccessValue>>> readTexts(
       [&](const jet::RowValues& row) {
         std::vector<AccessValue> values;
         for (std::size_t column : columns) {
+          const jet::Column& type = definition[column];
           if (!row[column]) {
-            values.emplace_back();
+            // A Boolean's value is its bit of the null mask: clear is false, not NULL.
+            if (type.type == jet::kTypeBoolean) {
+              values.emplace_back("0");
+            } else {
+              values.emplace_back();
+            }
+            continue;
+          }
+          if (!isTextOrMemo(type)) {
+            auto value = jet::formatValue(type, *row[column]);
+            if (!value) {
+              reason = "row " + std::to_string(rows.size() + 1) + ": a damaged value";
+              return false;
+            }
+            values.push_back(std::move(value));
             continue;
           }
           const auto stored = table.text(definition[column], *row[column]);
@@ -277,15 +327,23 @@ std::optional<jet::Table> tableNamed(const jet::Pages& pages, std::string_view n
   return table;
 }
 
-bool isTextOrMemo(const jet::Column& column) {
-  return column.type == jet::kTypeText || column.type == jet::kTypeMemo;
-}
-
 }  // namespace
 
 std::optional<AccessTextColumns> AccessFile::readTextColumns(std::string_view table,
                                                              const AccessReadOptions& options,
                                                              std::string* error) const {
+  return readTable(table, false, options, error);
+}
+
+std::optional<AccessTextColumns> AccessFile::readAllColumns(std::string_view table,
+                                                            const AccessReadOptions& options,
+                                                            std::string* error) const {
+  return readTable(table, true, options, error);
+}
+
+std::optional<AccessTextColumns> AccessFile::readTable(std::string_view table, bool everyColumn,
+                                                       const AccessReadOptions& options,
+                                                       std::string* error) const {
   const jet::Pages pages(*pages_, formatOf(header_));
   Texts texts(textCodePage(options), options.outputCodePage);
   const auto read = tableNamed(pages, table, texts, error);
@@ -294,7 +352,7 @@ std::optional<AccessTextColumns> AccessFile::readTextColumns(std::string_view ta
   std::vector<std::size_t> columns;
   const auto& definition = read->definition().columns;
   for (std::size_t i = 0; i < definition.size(); ++i) {
-    if (!isTextOrMemo(definition[i])) continue;
+    if (!everyColumn && !isTextOrMemo(definition[i])) continue;
     const auto stored = jet::storedText(definition[i].storedName, pages.format().jet4);
     auto name = stored ? texts.output(*stored) : std::nullopt;
     if (!name) {

@@ -1,8 +1,9 @@
 // Reading the tables of an Access database file (Jet 3, Access 95/97; Jet 4, Access 2000-2003).
 //
-// An AccessFile is the whole file in memory.  It lists the user tables and reads the Text and
-// Memo columns of a table, with the texts converted to the caller's code page.  What it reads is
-// what files that Access wrote and people edited hold:
+// An AccessFile is an open file, read by pages as they are needed; the header page decides
+// whether it is an Access file before anything more is read.  It lists the user tables and reads
+// the Text and Memo columns of a table, with the texts converted to the caller's code page.  What
+// it reads is what files that Access wrote and people edited hold:
 //   - the catalog MSysObjects and each table's definition, also when it runs over several pages;
 //   - a table's data pages from its usage map (inline or through bitmap pages), never by looking
 //     for pages that name the table as owner (pages a table no longer uses keep that name);
@@ -50,12 +51,20 @@
 #include <vector>
 
 #include "dictionary/access_header.h"
+#include "platform/code_page.h"
+
+namespace cmdsql::dictionary::jet {
+class PageStore;
+}
 
 namespace cmdsql::dictionary {
 
-inline constexpr unsigned kCodePageGbk = 936;
-inline constexpr unsigned kCodePageWestern = 1252;
-inline constexpr unsigned kCodePageUtf8 = 65001;
+using platform::CodePageConverter;
+using platform::convertCodePage;
+using platform::kCodePageGbk;
+using platform::kCodePageUtf16;
+using platform::kCodePageUtf8;
+using platform::kCodePageWestern;
 
 struct AccessReadOptions {
   unsigned outputCodePage = kCodePageUtf8;  // of every text handed out, names included
@@ -76,14 +85,15 @@ bool accessPasswordOpens(const AccessHeader& header, std::string_view password,
 using AccessValue = std::optional<std::string>;
 
 struct AccessTextColumns {
-  std::vector<std::string> names;              // the Text and Memo columns, by column number
+  std::vector<std::string> names;              // the columns read, by column number
   std::vector<std::vector<AccessValue>> rows;  // one value per column of `names`
 };
 
 class AccessFile {
  public:
-  // The file at `path` (UTF-8), read into memory.  nullopt, with the reason in `error` when
-  // given, when it cannot be read or is not an Access file of a format this reader reads.
+  // The file at `path` (UTF-8), read by pages as they are needed.  nullopt, with the reason in
+  // `error` when given, when it cannot be read or is not an Access file of a format this reader
+  // reads ("no such file", "cannot be read: ...", "not an Access database file", ...).
   static std::optional<AccessFile> open(const std::string& path, std::string* error = nullptr);
   // The same for bytes already in memory.
   static std::optional<AccessFile> fromBytes(std::string bytes, std::string* error = nullptr);
@@ -108,6 +118,13 @@ class AccessFile {
                                                    const AccessReadOptions& options = {},
                                                    std::string* error = nullptr) const;
 
+  // Every column of the user table `table` and the values of every row, as texts: Text and Memo
+  // in the output code page, the other types as jet/jet_values.h writes them (a Boolean is 1 or
+  // 0, never NULL; Binary and OLE Object values are the empty text).
+  std::optional<AccessTextColumns> readAllColumns(std::string_view table,
+                                                  const AccessReadOptions& options = {},
+                                                  std::string* error = nullptr) const;
+
   // The values of the named Text or Memo columns (names in the output code page, ASCII letter
   // case ignored), in the order given; a column that is missing or of another type is an error.
   std::optional<std::vector<std::vector<AccessValue>>> readColumns(
@@ -115,10 +132,14 @@ class AccessFile {
       const AccessReadOptions& options = {}, std::string* error = nullptr) const;
 
  private:
-  AccessFile(std::shared_ptr<const std::string> pages, AccessHeader header)
+  AccessFile(std::shared_ptr<const jet::PageStore> pages, AccessHeader header)
       : pages_(std::move(pages)), header_(std::move(header)) {}
 
-  std::shared_ptr<const std::string> pages_;  // the file, encoded pages decoded
+  std::optional<AccessTextColumns> readTable(std::string_view table, bool everyColumn,
+                                             const AccessReadOptions& options,
+                                             std::string* error) const;
+
+  std::shared_ptr<const jet::PageStore> pages_;  // encoded pages decoded as they are read
   AccessHeader header_;
 };
 

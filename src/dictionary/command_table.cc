@@ -1,6 +1,6 @@
 #include "dictionary/command_table.h"
 
-#include "dictionary/code_page.h"
+#include "platform/code_page.h"
 
 namespace cmdsql::dictionary {
 namespace {

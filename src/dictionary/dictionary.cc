@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "dictionary/command_table.h"
-#include "dictionary/platform.h"
 #include "dictionary/settings.h"
+#include "platform/file.h"
+#include "platform/file_watch.h"
 
 namespace cmdsql::dictionary {
 namespace {
+
+using platform::FileStamp;
+using platform::fileStamp;
+using platform::FileWatch;
+using platform::watchFile;
 
 // GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.  Built once per
 // state of the file: every text in one block, and one open-addressed table of places into it,
@@ -99,19 +105,33 @@ using Clock = std::chrono::steady_clock;
 // change is noticed within this time.
 constexpr Clock::duration kLongestUnlookedAt = std::chrono::seconds(1);
 
-struct OpenDictionary {
+// The state of the file that an open last read, and the watch that tells when to look again.
+struct FileState {
   std::string path;
-  FileStamp stamp;
-  // Set up before the file was read, so that a change while reading is reported; none when the
-  // platform could not set one up, and then the stamp is looked at on every open.
+  std::optional<FileStamp> stamp;  // none: there was no file
+  // Set up before the file was read, so that a change while reading is reported, and kept
+  // across reads of the same path; none when the platform could not set one up, and then the
+  // stamp is looked at on every open.
   std::unique_ptr<FileWatch> watch;
   Clock::time_point stampLookedAt;
+};
+
+struct OpenDictionary {
+  FileState file;
   AccessHeader header;
   AccessReadOptions options;
   DictionaryNames names;
   // The last password that opened this state of the file: the check depends only on the header
   // and the password, so an open with the same password need not convert and compare it again.
   std::string acceptedPassword;
+};
+
+// An open that failed, kept so that it is not tried again until the file or the settings change.
+struct FailedOpen {
+  FileState file;
+  AccessReadOptions options;
+  std::string password;
+  std::string reason;  // GBK
 };
 
 struct RecordSet {
@@ -121,6 +141,8 @@ struct RecordSet {
 
 struct Component {
   std::optional<OpenDictionary> dictionary;
+  std::optional<FailedOpen> failed;
+  std::string failure;  // why the last open failed (GBK), empty after one that succeeded
   std::map<DictionaryRecordSet, RecordSet> recordSets;
   DictionaryRecordSet lastHandle = 0;
 };
@@ -130,34 +152,69 @@ Component& component() {
   return instance;
 }
 
-// Whether the file at `path` is still the one `open` was read from: the one place that decides
+// Whether the file at `path` is still the one `file` was read from: the one place that decides
 // whether a file is read again.  The stamp decides; the watch only says when it is worth a look,
 // and is asked first, so that a change after the look is reported by the next open.
-bool fileUnchanged(OpenDictionary& open, const std::string& path) {
-  if (open.path != path) return false;
-  const bool quiet = open.watch != nullptr && !open.watch->fileMayHaveChanged();
+bool fileUnchanged(FileState& file, const std::string& path) {
+  if (file.path != path) return false;
+  const bool quiet = file.watch != nullptr && !file.watch->fileMayHaveChanged();
   const Clock::time_point now = Clock::now();
-  if (quiet && now - open.stampLookedAt < kLongestUnlookedAt) return true;
-  open.stampLookedAt = now;
-  const std::optional<FileStamp> stamp = fileStamp(path);
-  return stamp && open.stamp == *stamp;
+  if (quiet && now - file.stampLookedAt < kLongestUnlookedAt) return true;
+  file.stampLookedAt = now;
+  return file.stamp == fileStamp(path);
 }
 
+constexpr const char* kWrongPassword = "wrong password";
+constexpr const char* kNoPassword = "the file is protected with a password and none is set";
+
+// The reason in GBK: "PATH: why".  A path that GBK cannot hold is given with its bytes above
+// ASCII escaped.
+std::string failureText(const std::string& path, const std::string& why) {
+  const std::string text = path + ": " + why;
+  if (std::optional<std::string> converted = convertCodePage(text, kCodePageUtf8, kCodePageGbk)) {
+    return *converted;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      escaped += c;
+    } else {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
+// Reads the dictionary at `path`, watched by `watch` (none: a new watch is set up).  The file
+// state goes to `file` either way, and the reason (UTF-8) of a failure to `why`.
 std::optional<OpenDictionary> readDictionary(const std::string& path,
                                              const AccessReadOptions& options,
-                                             std::string_view password) {
+                                             std::string_view password,
+                                             std::unique_ptr<FileWatch> watch, FileState& file,
+                                             std::string& why) {
   // Stamp and watch are taken before the read, so that a change while reading makes the next
-  // open look again (a missing file costs no watch).
-  const Clock::time_point stampLookedAt = Clock::now();
-  const std::optional<FileStamp> stamp = fileStamp(path);
-  if (!stamp) return std::nullopt;
-  std::unique_ptr<FileWatch> watch = watchFile(path);
-  const auto file = AccessFile::open(path);
-  if (!file || !file->passwordOpens(password, options)) return std::nullopt;
-  const auto records = readCommandTable(*file, options);
+  // open look again.
+  file.path = path;
+  file.stampLookedAt = Clock::now();
+  file.stamp = fileStamp(path);
+  file.watch = watch ? std::move(watch) : watchFile(path);
+  const auto access = AccessFile::open(path, &why);
+  if (!access) return std::nullopt;
+  if (!access->passwordOpens(password, options)) {
+    why = password.empty() ? kNoPassword : kWrongPassword;
+    return std::nullopt;
+  }
+  const auto records = readCommandTable(*access, options, &why);
   if (!records) return std::nullopt;
-  OpenDictionary open{path,    *stamp, std::move(watch),     stampLookedAt, file->header(),
-                      options, {},     std::string(password)};
+  if (records->empty()) {
+    why = "the command table has no rows";
+    return std::nullopt;
+  }
+  OpenDictionary open{std::move(file), access->header(), options, {}, std::string(password)};
   for (const DictionaryRecord& record : *records) {
     if (!record.chineseName.empty()) open.names.add(record.chineseName, record.englishName);
   }
@@ -168,25 +225,62 @@ std::optional<OpenDictionary> readDictionary(const std::string& path,
 bool openDictionaryFile(Component& state, const std::string& path, std::string_view password) {
   const AccessReadOptions options = dictionaryReadOptions(kCodePageGbk);
   if (state.dictionary && state.dictionary->options == options &&
-      fileUnchanged(*state.dictionary, path)) {
+      fileUnchanged(state.dictionary->file, path)) {
     OpenDictionary& open = *state.dictionary;
     if (open.acceptedPassword == password) return true;
-    if (!accessPasswordOpens(open.header, password, options)) return false;
+    if (!accessPasswordOpens(open.header, password, options)) {
+      state.failure = failureText(path, password.empty() ? kNoPassword : kWrongPassword);
+      state.failed =
+          FailedOpen{std::move(open.file), options, std::string(password), state.failure};
+      state.dictionary.reset();
+      return false;
+    }
     open.acceptedPassword = std::string(password);
     return true;
   }
+  if (state.failed && state.failed->options == options && state.failed->password == password &&
+      fileUnchanged(state.failed->file, path)) {
+    state.failure = state.failed->reason;
+    return false;
+  }
+  // The watch of the same path is kept: closing and setting up a watch costs more than a read.
+  std::unique_ptr<FileWatch> watch;
+  if (state.dictionary && state.dictionary->file.path == path) {
+    watch = std::move(state.dictionary->file.watch);
+  } else if (state.failed && state.failed->file.path == path) {
+    watch = std::move(state.failed->file.watch);
+  }
   state.dictionary.reset();
-  state.dictionary = readDictionary(path, options, password);
-  return state.dictionary.has_value();
+  state.failed.reset();
+  FileState file;
+  std::string why;
+  state.dictionary = readDictionary(path, options, password, std::move(watch), file, why);
+  if (state.dictionary) {
+    state.failure.clear();
+    return true;
+  }
+  state.failure = failureText(path, why);
+  state.failed = FailedOpen{std::move(file), options, std::string(password), state.failure};
+  return false;
 }
 
 }  // namespace
 
 bool openDictionary(const std::string& path, std::string_view password) {
   Component& state = component();
-  if (openDictionaryFile(state, path, password)) return true;
+  try {
+    if (openDictionaryFile(state, path, password)) return true;
+  } catch (const std::exception&) {
+    // Out of memory (a table too large) or no thread for the watch: a failure like any other.
+    state.failed.reset();
+    state.failure = failureText(path, "out of memory while reading the dictionary");
+  }
   state.dictionary.reset();
   return false;
+}
+
+const std::string& dictionaryOpenFailure() {
+  return component().failure;
 }
 
 DictionaryRecordSet queryDictionary(std::string_view chineseName) {
@@ -236,6 +330,8 @@ void closeDictionaryRecordSet(DictionaryRecordSet recordSet) {
 void closeDictionary() {
   Component& state = component();
   state.dictionary.reset();
+  state.failed.reset();
+  state.failure.clear();
   state.recordSets.clear();
 }
 

@@ -10,9 +10,11 @@
 // open dictionary again does nothing unless the path is another one, the file's size or
 // modification time changed or the code page setting did, in which case it is read again; the
 // password is checked at every open.  A file protected with a database password opens only with
-// that password; a file without one opens with any.  A failed open closes the dictionary.
+// that password; a file without one opens with any.  A failed open closes the dictionary and is
+// not tried again (the same reason is given at once) until the file, the password or the code
+// page setting changes: a large file that is not a dictionary is not read on every command.
 //
-// An open does not look at the file while a watch on its folder (dictionary/platform.h) reports
+// An open does not look at the file while a watch on its folder (platform/file_watch.h) reports
 // nothing: a write in place, a rename over it, a delete and re-create are noticed at the next
 // open.  A change that the folder's watch cannot see (a folder above it renamed, a link on the
 // way changed) is noticed within a second.  Where no watch can be set up, every open looks at
@@ -22,7 +24,8 @@
 // text of the table that has no GBK form (or does not read in the file's code page) makes the
 // open fail: a dictionary is read whole or not at all.
 // Where a key appears more than once, its first record in the table counts.  A NULL 英文名称
-// reads as the empty text.  No operation throws; failures are the results stated below.
+// reads as the empty text.  No operation throws: running out of memory while reading the file is
+// a failed open, and the others allocate no more than a record set.
 //
 // The component keeps its own state (the open dictionary and the record sets it handed out),
 // separate from the library state, as an external database engine would.
@@ -65,7 +68,13 @@ std::string readDictionaryColumn(DictionaryRecordSet recordSet, int column);
 // Releases the record set; an unknown handle or 0 is ignored.
 void closeDictionaryRecordSet(DictionaryRecordSet recordSet);
 
-// Closes the dictionary and releases every record set.
+// Why the last open failed, as GBK text that names the file: "PATH: " and the reason, such as
+// "no such file", "cannot be read: permission denied", "wrong password", "not an Access database
+// file", a damaged page ("page 6 of the usage map of the table on page 4 is not a data page of
+// that table") or "the command table has no rows".  The empty text after an open that succeeded.
+const std::string& dictionaryOpenFailure();
+
+// Closes the dictionary, forgets a failed open and releases every record set.
 void closeDictionary();
 
 }  // namespace cmdsql::dictionary

@@ -1,5 +1,6 @@
 #include "dictionary/jet_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -33,20 +34,51 @@ void rc4(std::string_view key, char* data, std::size_t size) {
 
 }  // namespace
 
+void decodePage(char* page, uint32_t number, uint32_t databaseKey, std::size_t pageSize) {
+  if (databaseKey == 0 || number == 0) return;
+  const uint32_t value = databaseKey ^ number;
+  const char key[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+  rc4(std::string_view(key, 4), page, pageSize);
+}
+
 std::string decodePages(std::string file, uint32_t databaseKey, std::size_t pageSize) {
-  if (databaseKey == 0) return file;
-  for (std::size_t number = 1; (number + 1) * pageSize <= file.size(); ++number) {
-    const uint32_t value = databaseKey ^ static_cast<uint32_t>(number);
-    const char key[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
-                         static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
-    rc4(std::string_view(key, 4), file.data() + number * pageSize, pageSize);
+  for (std::size_t number = 1; databaseKey != 0 && (number + 1) * pageSize <= file.size();
+       ++number) {
+    decodePage(file.data() + number * pageSize, static_cast<uint32_t>(number), databaseKey,
+               pageSize);
   }
   return file;
 }
 
+PageStore::PageStore(std::string bytes, std::size_t pageSize, uint32_t databaseKey)
+    : pageSize_(pageSize),
+      databaseKey_(databaseKey),
+      count_(static_cast<uint32_t>(std::min<uint64_t>(bytes.size() / pageSize, UINT32_MAX))),
+      bytes_(decodePages(std::move(bytes), databaseKey, pageSize)) {}
+
+PageStore::PageStore(std::unique_ptr<platform::ReadableFile> file, std::size_t pageSize,
+                     uint32_t databaseKey)
+    : pageSize_(pageSize),
+      databaseKey_(databaseKey),
+      count_(static_cast<uint32_t>(std::min<uint64_t>(file->size() / pageSize, UINT32_MAX))),
+      file_(std::move(file)) {}
+
+std::optional<std::string_view> PageStore::page(uint32_t number) const {
+  if (number >= count_) return std::nullopt;
+  if (!file_) return std::string_view(bytes_).substr(number * pageSize_, pageSize_);
+  if (const auto found = read_.find(number); found != read_.end()) return found->second;
+  std::string bytes(pageSize_, '\0');
+  if (!file_->read(static_cast<uint64_t>(number) * pageSize_, pageSize_, bytes.data())) {
+    return std::nullopt;
+  }
+  decodePage(bytes.data(), number, databaseKey_, pageSize_);
+  return read_.emplace(number, std::move(bytes)).first->second;
+}
+
 std::optional<std::string_view> Pages::page(uint32_t number) const {
   if (number == 0 || number >= count_) return std::nullopt;
-  return file_.substr(static_cast<std::size_t>(number) * format_.pageSize, format_.pageSize);
+  return store_.page(number);
 }
 
 std::optional<std::string_view> Pages::dataPage(uint32_t number, uint32_t owner) const {

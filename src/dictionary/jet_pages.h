@@ -11,13 +11,42 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "dictionary/jet_format.h"
+#include "platform/file.h"
 
 namespace cmdsql::dictionary::jet {
+
+// The pages of a file, decoded with the database key: all in memory, or read from an open file
+// the first time each is asked for and kept while the store lives.
+class PageStore {
+ public:
+  // `bytes` holds whole pages, not yet decoded.
+  PageStore(std::string bytes, std::size_t pageSize, uint32_t databaseKey);
+  // The file holds `size / pageSize` whole pages.
+  PageStore(std::unique_ptr<platform::ReadableFile> file, std::size_t pageSize,
+            uint32_t databaseKey);
+
+  uint32_t count() const { return count_; }
+  uint64_t fileSize() const { return static_cast<uint64_t>(count_) * pageSize_; }
+
+  // Page `number`, decoded; nullopt outside the file or when it cannot be read.  The view stays
+  // valid while the store lives.
+  std::optional<std::string_view> page(uint32_t number) const;
+
+ private:
+  std::size_t pageSize_;
+  uint32_t databaseKey_;
+  uint32_t count_;
+  std::string bytes_;  // in memory: every page, decoded
+  std::unique_ptr<platform::ReadableFile> file_;
+  mutable std::unordered_map<uint32_t, std::string> read_;  // from the file: the pages read
+};
 
 enum class SlotKind { kRow, kDeleted, kMoved, kMovedHere };
 
@@ -28,15 +57,13 @@ struct Slot {
 
 class Pages {
  public:
-  // `file` holds whole pages (already decoded) and outlives the object.
-  Pages(std::string_view file, const Format& format)
-      : file_(file),
-        format_(format),
-        count_(static_cast<uint32_t>(file.size() / format.pageSize)) {}
+  // `store` outlives the object.
+  Pages(const PageStore& store, const Format& format)
+      : store_(store), format_(format), count_(store.count()) {}
 
   const Format& format() const { return format_; }
   uint32_t count() const { return count_; }
-  std::size_t fileSize() const { return file_.size(); }
+  uint64_t fileSize() const { return store_.fileSize(); }
 
   // Page `number`; nullopt for page 0 (the header) and pages outside the file.
   std::optional<std::string_view> page(uint32_t number) const;
@@ -64,7 +91,7 @@ class Pages {
   bool forEachMappedPage(RowPointer map, const std::function<bool(uint32_t)>& use) const;
 
  private:
-  std::string_view file_;
+  const PageStore& store_;
   const Format& format_;
   uint32_t count_;
 };
@@ -72,6 +99,8 @@ class Pages {
 // The file with every page but the header decoded with the database key (RC4 keyed with the
 // key XOR the page number, as four little-endian bytes).  A key of 0 leaves the pages as they are.
 std::string decodePages(std::string file, uint32_t databaseKey, std::size_t pageSize);
+// One page, number `number`, decoded in place.
+void decodePage(char* page, uint32_t number, uint32_t databaseKey, std::size_t pageSize);
 
 }  // namespace cmdsql::dictionary::jet
 

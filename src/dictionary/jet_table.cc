@@ -46,6 +46,8 @@ std::optional<TableDefinition> parseDefinition(std::string_view bytes, const For
         (static_cast<uint8_t>(entry[format.columnFlagsOffset]) & kColumnFixedLength) != 0;
     column.fixedOffset = readUint(entry, format.columnFixedOffset, 2);
     column.length = readUint(entry, format.columnLengthOffset, 2);
+    column.precision = static_cast<uint8_t>(entry[format.columnPrecisionOffset]);
+    column.scale = static_cast<uint8_t>(entry[format.columnPrecisionOffset + 1]);
     at += format.columnEntrySize;
   }
   const std::size_t lengthSize = format.jet4 ? 2 : 1;

@@ -1,6 +1,7 @@
 #include "dictionary/settings.h"
 
-#include "dictionary/platform.h"
+#include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/library_location.h"
 
 namespace cmdsql::dictionary {
@@ -23,7 +24,7 @@ unsigned parseCodePage(const std::string& value) {
 }  // namespace
 
 std::string dictionaryPassword() {
-  return readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
+  return platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
 }
 
 // "命令库.mdb" in UTF-8, as every path inside the library.
@@ -33,18 +34,18 @@ const char* dictionaryFileName() {
 
 std::string dictionaryFilePath() {
   // Not const, so that it is moved out rather than copied.
-  std::string configured = readSetting(kDictionaryFileSetting).value_or("");
+  std::string configured = platform::readSetting(kDictionaryFileSetting).value_or("");
   if (!configured.empty()) return configured;
-  if (fileStamp(dictionaryFileName())) return dictionaryFileName();
+  if (platform::fileStamp(dictionaryFileName())) return dictionaryFileName();
   const std::string directory = libraryDirectory();
   if (directory.empty()) return dictionaryFileName();
-  return joinPath(directory, dictionaryFileName());
+  return platform::joinPath(directory, dictionaryFileName());
 }
 
 AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {
   AccessReadOptions options;
   options.outputCodePage = outputCodePage;
-  const std::string codePage = readSetting(kDictionaryCodePageSetting).value_or("");
+  const std::string codePage = platform::readSetting(kDictionaryCodePageSetting).value_or("");
   if (!codePage.empty()) options.generalCodePage = parseCodePage(codePage);
   return options;
 }

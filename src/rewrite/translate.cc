@@ -7,7 +7,6 @@
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/open_failure.h"
 #include "dictionary/settings.h"
 #include "text/text.h"
 #include "text/view_map.h"
@@ -128,31 +127,36 @@ PlacedText translateFunctionNames(PlacedText statement) {
   const std::string password = dictionary::dictionaryPassword();
   if (!dictionary::openDictionary(path, password)) {
     trace::reason(concatTexts("the command dictionary cannot be opened: ",
-                              dictionary::dictionaryOpenFailure(path, password)));
+                              dictionary::dictionaryOpenFailure()));
     return {trace::stageResult("translate", {}, "the command dictionary cannot be opened"), {}};
   }
 
   const Prefixes prefixes(libraryState().categoryPrefixes);
   const std::vector<Name> names = namesOf(statement, prefixes);
-  // Each function name is looked up once; the names that came out translated are then replaced
-  // wherever they stand, with or without a "(".
-  ViewMap<std::string_view> translated;
-  bool any = false;
+  // Each function name is looked up where it stands: a probe of the dictionary's table costs what
+  // a memo of the names would.  The names that came out translated are then replaced wherever
+  // they stand, with or without a "(".
   const std::string_view text = statement.text;
-  for (const Name& name : names) {
-    if (!name.function) continue;
-    const std::string_view written = text.substr(name.begin, name.end - name.begin);
-    if (translated.find(written) != nullptr) continue;
+  std::vector<std::string_view> sqlNames(names.size());
+  ViewMap<std::string_view> translated;
+  bool withoutParenthesis = false;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const std::string_view written = text.substr(names[n].begin, names[n].end - names[n].begin);
+    if (!names[n].function) {
+      withoutParenthesis = true;
+      continue;
+    }
     const std::optional<std::string_view> sqlName = dictionary::functionSqlName(written);
-    translated.add(written, sqlName.value_or(std::string_view()));
-    any = any || sqlName.has_value();
+    if (!sqlName) continue;
+    sqlNames[n] = *sqlName;
+    if (translated.find(written) == nullptr) translated.add(written, *sqlName);
   }
-  if (!any) {
+  if (translated.empty()) {
     trace::stage("translate", statement.text);
     return statement;
   }
-  std::vector<std::string_view> sqlNames(names.size());
-  for (std::size_t n = 0; n < names.size(); ++n) {
+  for (std::size_t n = 0; withoutParenthesis && n < names.size(); ++n) {
+    if (names[n].function) continue;
     const std::string_view* sqlName =
         translated.find(text.substr(names[n].begin, names[n].end - names[n].begin));
     if (sqlName != nullptr) sqlNames[n] = *sqlName;

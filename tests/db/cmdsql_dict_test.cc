@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 
+#include "cmdsql/cmdsql.h"
 #include "db/dictionary_fixture.h"
 #include "dictionary/command_table.h"
 
@@ -135,7 +137,12 @@ TEST_F(CmdsqlDictTest, PasswordsAndTheirSetting) {
     EXPECT_EQ(dump.status, c.opens ? 0 : 1) << c.buildOptions << " | " << c.dumpOptions;
     EXPECT_EQ(dump.out.find("ABS(X)") != std::string::npos, c.opens);
     if (!c.opens) {
-      EXPECT_EQ(dump.err, "cmdsql-dict: " + mdb + ": the password does not open this file\n");
+      // A password that was given is wrong; without one, the tool says to give one.
+      EXPECT_EQ(dump.err, "cmdsql-dict: " + mdb +
+                              (c.dumpOptions.empty()
+                                   ? ": the file is protected with a password: give it with "
+                                     "--password P or the setting CMDSQL_DICTIONARY_PASSWORD\n"
+                                   : ": the password does not open this file\n"));
     }
     for (const Result& result : {build, dump}) {
       for (const std::string& output : {result.out, result.err}) {
@@ -235,12 +242,13 @@ TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
     std::string errorLine;
   };
   for (const Case& c : {Case{"tables " + shellQuoted(mdb),
-                             "cmdsql-dict: " + mdb + ": the password does not open this file"},
+                             "cmdsql-dict: " + mdb +
+                                 ": the file is protected with a password: give it with "
+                                 "--password P or the setting CMDSQL_DICTIONARY_PASSWORD"},
                         Case{"export " + shellQuoted(mdb) + " 命令表 --password=x",
                              "cmdsql-dict: " + mdb + ": the password does not open this file"},
                         Case{"tables " + shellQuoted(directory_.file("none.mdb")),
-                             "cmdsql-dict: " + directory_.file("none.mdb") +
-                                 ": cannot be read: No such file or directory"}}) {
+                             "cmdsql-dict: " + directory_.file("none.mdb") + ": no such file"}}) {
     SCOPED_TRACE(c.arguments);
     const Result result = dict(c.arguments);
     EXPECT_EQ(result.status, 1);
@@ -294,6 +302,9 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     std::getline(fields, tableAsGbk, '\t');
     gbkNames[{file, table}] = tableAsGbk;
   }
+  // Every table mdb-tables lists, every column, against what mdb-export prints (sorted lines:
+  // it prints a moved row where it lies).  The Jet 3 files whose header says 1252 and whose
+  // text is GBK are read once more as GBK, against mdb-export told the same.
   int identical = 0, refused = 0, misread = 0;
   for (const auto& entry : fs::directory_iterator(root / "files")) {
     const std::string file = entry.path().string();
@@ -302,25 +313,26 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     const auto password = passwords.find(entry.path().filename().string());
     const std::string options =
         password == passwords.end() ? "" : " --password=" + shellQuoted(password->second);
-    const std::string western = "CMDSQL_DICTIONARY_CODEPAGE=1252";
-    const Result tables = dict("tables " + shellQuoted(file) + options, western);
+    const Result tables =
+        dict("tables " + shellQuoted(file) + options, "CMDSQL_DICTIONARY_CODEPAGE=1252");
     EXPECT_EQ(tables.status, 0) << tables.err;
-    const std::vector<std::string> listed = sortedLines(tables.out);
-    for (const auto& expected : fs::directory_iterator(root / "expected" / name)) {
-      std::string table = expected.path().stem().string();
-      std::string environment = western;
-      if (table.ends_with(".gbk")) {
-        table = gbkNames[{name, table.substr(0, table.size() - 4)}];
-        environment = "";
-      } else {
-        EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), table)) << table;
-      }
-      SCOPED_TRACE(table + (environment.empty() ? " read as GBK" : ""));
+    EXPECT_EQ(sortedLines(tables.out),
+              sortedLines(run("'" MDB_TABLES_PROGRAM "' -1 " + shellQuoted(file))));
+    std::vector<std::pair<std::string, bool>> readings;  // table, as GBK
+    for (const std::string& table : sortedLines(tables.out)) readings.push_back({table, false});
+    for (const auto& [key, asGbk] : gbkNames) {
+      if (key.first == name) readings.push_back({asGbk, true});
+    }
+    for (const auto& [table, asGbk] : readings) {
+      SCOPED_TRACE(table + (asGbk ? " read as GBK" : ""));
       const Result exported =
-          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options, environment);
-      const bool same =
-          exported.status == 0 && exported.err.empty() &&
-          sortedLines(exported.out) == sortedLines(contents(expected.path().string()));
+          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options,
+               asGbk ? "" : "CMDSQL_DICTIONARY_CODEPAGE=1252");
+      const std::string expected = run(std::string(asGbk ? "MDB_JET3_CHARSET=GBK " : "") +
+                                       "'" MDB_EXPORT_PROGRAM "' -H -d '\\t' -Q -e -b strip " +
+                                       shellQuoted(file) + " " + shellQuoted(table));
+      const bool same = exported.status == 0 && exported.err.empty() &&
+                        sortedLines(exported.out) == sortedLines(expected);
       EXPECT_TRUE(same) << exported.err;
       (same ? identical : exported.status != 0 ? refused : misread) += 1;
     }
@@ -328,6 +340,89 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
   std::cout << "[ samples  ] export: " << identical << " tables printed as mdb-export prints them, "
             << refused << " refused, " << misread << " printed differently\n";
   EXPECT_GT(identical, 0);
+}
+
+// add, set and remove rewrite the file in place: mdb-export (the oracle) reads the new entries,
+// the Jet version and the password stay, and a change that fails leaves the file as it was.
+TEST_F(CmdsqlDictTest, AddSetAndRemoveRewriteTheFileInPlace) {
+  const std::string tsv = write("in.tsv", "数学_绝对值()\tABS(X)\n字符串_长度()\tLENGTH(s)\n");
+  for (const std::string& version : {std::string("--jet3"), std::string("")}) {
+    SCOPED_TRACE(version.empty() ? "Jet 4" : "Jet 3");
+    const std::string mdb = directory_.file("d.mdb");
+    ASSERT_EQ(
+        dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb) + " --password 密码 " + version)
+            .status,
+        0);
+    const std::string password = " --password 密码";
+    const struct {
+      std::string arguments;
+      int status;
+      std::string err;  // a line of standard error; empty: none
+    } steps[] = {
+        {"add " + shellQuoted(mdb) + " '日期_年()' 'YEAR(d)'", 0, ""},
+        {"set " + shellQuoted(mdb) + " '数学_绝对值()' 'ABS2(X)'", 0, ""},
+        {"remove " + shellQuoted(mdb) + " '字符串_长度()'", 0, ""},
+        {"add " + shellQuoted(mdb) + " '日期_年()' 'X(d)'", 1,
+         "cmdsql-dict: " + mdb + ": 日期_年() is already an entry (row 2); set changes its value"},
+        {"set " + shellQuoted(mdb) + " '无()' 'X()'", 1,
+         "cmdsql-dict: " + mdb + ": no entry 无(); add adds one"},
+        {"remove " + shellQuoted(mdb) + " '无()'", 1, "cmdsql-dict: " + mdb + ": no entry 无()"},
+        {"set " + shellQuoted(mdb) + " '日期_年()' '😀(d)'", 1,
+         "cmdsql-dict: " + mdb +
+             ": 日期_年(): 英文名称 holds a character GBK cannot hold: 😀 "
+             "(U+1F600)"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.arguments);
+      const std::string before = contents(mdb);
+      const Result result = dict(step.arguments + password);
+      EXPECT_EQ(result.status, step.status) << result.err;
+      if (step.status != 0) {
+        EXPECT_TRUE(hasLine(result.err, step.err)) << result.err;
+        EXPECT_EQ(contents(mdb), before) << "the old file stays as it was";
+      }
+    }
+    EXPECT_EQ(
+        sortedLines(run("'" MDB_EXPORT_PROGRAM "' -H -d '\t' -Q " + shellQuoted(mdb) + " 命令表")),
+        (std::vector<std::string>{"数学_绝对值()\tABS2(X)", "日期_年()\tYEAR(d)"}));
+    EXPECT_EQ(run("'" MDB_VER_PROGRAM "' " + shellQuoted(mdb)),
+              version.empty() ? "JET4\n" : "JET3\n");
+    EXPECT_EQ(dict("dump " + shellQuoted(mdb) + " --password 其他").status, 1) << "password kept";
+    EXPECT_FALSE(std::filesystem::exists(mdb + ".part"));
+  }
+}
+
+// check and build flag a table without entries; build warns about what check would report.
+TEST_F(CmdsqlDictTest, BuildWarnsAboutWhatCheckFlags) {
+  const std::string tsv = write("in.tsv", "数学_绝对值()\tABS\n数学_绝对值()\tABS(X)\n");
+  const std::string mdb = directory_.file("d.mdb");
+  const Result built = dict("build " + shellQuoted(tsv) + " " + shellQuoted(mdb));
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_TRUE(
+      hasLine(built.err, "cmdsql-dict: warning: " + tsv + ":1: 数学_绝对值(): value has no \"(\""))
+      << built.err;
+  EXPECT_NE(built.err.find(tsv + ":2: 数学_绝对值(): duplicate key"), std::string::npos);
+  const Result checked = dict("check " + shellQuoted(mdb));
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_TRUE(hasLine(checked.out, "1 entries, 2 findings") ||
+              hasLine(checked.out, "2 entries, 2 findings"))
+      << checked.out;
+
+  const std::string none = write("none.tsv", "");
+  const Result empty = dict("build " + shellQuoted(none) + " " + shellQuoted(mdb));
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_TRUE(hasLine(empty.err, "cmdsql-dict: warning: " + none +
+                                     ": no entries; the library does not open a dictionary "
+                                     "without any"))
+      << empty.err;
+  const Result emptyChecked = dict("check " + shellQuoted(mdb));
+  EXPECT_EQ(emptyChecked.status, 1);
+  EXPECT_EQ(emptyChecked.out, mdb +
+                                  ": no entries; the library does not open a dictionary without "
+                                  "any\n0 entries, 1 finding\n");
+  const Result version = dict("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "cmdsql-dict " CMDSQL_VERSION "\n");
 }
 
 TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
@@ -391,8 +486,7 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
       {"check " + shellQuoted(notMdb), 1,
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
-      {"dump " + shellQuoted(missing), 1,
-       "cmdsql-dict: " + missing + ": cannot be read: No such file or directory"},
+      {"dump " + shellQuoted(missing), 1, "cmdsql-dict: " + missing + ": no such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

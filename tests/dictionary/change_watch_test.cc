@@ -8,11 +8,14 @@
 
 #include "db/dictionary_fixture.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/platform.h"
+#include "platform/file_watch.h"
 #include "support/gbk.h"
 
 namespace cmdsql::dictionary {
 namespace {
+
+using platform::FileWatch;
+using platform::watchFile;
 
 using test::Records;
 using test::TemporaryDirectory;

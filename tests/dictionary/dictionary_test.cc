@@ -655,6 +655,76 @@ TEST_F(DictionaryTest, FilesThatDoNotOpen) {
   EXPECT_FALSE(openDictionary(directory_.path().string(), ""));
 }
 
+// Why an open failed names the file and the reason, as GBK text, and is given again at once
+// without reading the file while it stays as it was.
+TEST_F(DictionaryTest, AFailedOpenSaysWhyAndIsNotRepeatedUntilTheFileChanges) {
+  const std::string good = directory_.file("好.mdb");
+  writeDictionary(good, kChineseRecords, "580917");
+  const std::string empty = directory_.file("empty-table.mdb");
+  writeDictionary(empty, {});
+  const std::string zeroed = directory_.file("zeroed.mdb");
+  {
+    std::string bytes = readBytes(good);
+    // The last page is the command table's data page.
+    std::fill(bytes.end() - 4096, bytes.end(), '\0');
+    writeBytes(zeroed, bytes);
+  }
+  const std::string text = directory_.file("text.mdb");
+  writeBytes(text, std::string(8192, 'x'));
+  const struct {
+    std::string path;
+    const char* password;
+    const char* reason;
+  } cases[] = {
+      {directory_.file("missing.mdb"), "", "no such file"},
+      {directory_.path().string(), "", "a folder, not a file"},
+      {good, "wrong", "wrong password"},
+      {good, "", "the file is protected with a password and none is set"},
+      {text, "", "not an Access database file"},
+      {zeroed, "580917", "is not a data page of that table"},
+      {empty, "", "the command table has no rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " / " + c.reason);
+    ASSERT_TRUE(openDictionary(good, "580917"));
+    EXPECT_EQ(dictionaryOpenFailure(), "");
+    EXPECT_FALSE(openDictionary(c.path, c.password));
+    const std::string reason = test::utf8(dictionaryOpenFailure());
+    EXPECT_TRUE(reason.starts_with(c.path + ": ")) << reason;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(queryDictionary(gbk("数学_绝对值()")), 0) << "a failed open closes the dictionary";
+    EXPECT_FALSE(openDictionary(c.path, c.password)) << "asked again";
+    EXPECT_EQ(test::utf8(dictionaryOpenFailure()), reason);
+  }
+
+  // A large file that is not a dictionary: its first page decides, and the next open reads
+  // nothing until the file changes.  /proc/self/io counts the bytes this process read.
+  auto bytesRead = [] {
+    std::ifstream in("/proc/self/io");
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("rchar: ")) return std::stoull(line.substr(7));
+    }
+    return 0ull;
+  };
+  const std::string large = directory_.file("large.mdb");
+  writeBytes(large, "not a dictionary");
+  ASSERT_EQ(truncate(large.c_str(), 3LL << 30), 0);  // 3 GB, sparse
+  const auto before = bytesRead();
+  EXPECT_FALSE(openDictionary(large, ""));
+  const auto afterFirst = bytesRead();
+  EXPECT_LE(afterFirst - before, 4096u + 1024u);
+  EXPECT_FALSE(openDictionary(large, ""));
+  EXPECT_FALSE(openDictionary(large, ""));
+  EXPECT_LE(bytesRead() - afterFirst, 1024u) << "a failed open is not repeated";
+  EXPECT_NE(test::utf8(dictionaryOpenFailure()).find("not an Access database file"),
+            std::string::npos);
+  // Once the file changes it is read again: here it becomes a dictionary.
+  writeBytes(large, readBytes(good));
+  EXPECT_TRUE(openDictionary(large, "580917"));
+  EXPECT_EQ(lookUp("数学_绝对值()"), "ABS(X)");
+  EXPECT_EQ(dictionaryOpenFailure(), "");
+}
+
 TEST_F(DictionaryTest, RecordSets) {
   const std::string path = directory_.file("d.mdb");
   writeDictionary(path, {{"数学_绝对值()", "ABS(X)"}, {"数学_绝对值()", "SECOND(X)"}});

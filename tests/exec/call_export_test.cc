@@ -2,7 +2,9 @@
 // the entries of a test routine library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -96,6 +98,23 @@ TEST(CallExportSearchTest, FindsABareLibraryNameThroughTheUsualSearch) {
   ASSERT_NE(answer, nullptr);
   EXPECT_STREQ(answer, "GetName(5,a,b)")
       << "the routine folder is expected in LD_LIBRARY_PATH, as ctest sets it";
+}
+
+// An empty element of the library's run path would be the current folder: a routine library
+// named without a folder must never be taken from wherever the host happens to run.
+TEST(CallExportSearchTest, NeverLooksInTheCurrentFolder) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("cmdsql-cwd-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(kRoutines, folder / "libcmdsql-here-routines.so");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  Library lib;
+  const char* answer = lib.call(5, "{&Z&call(libcmdsql-here-routines.so,GetName,a?b)}");
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_STREQ(answer, "") << "a routine library was loaded from the current folder";
 }
 
 TEST_F(CallExportTest, TheAnswerIsACopyKeptUntilTheNextCall) {

@@ -25,6 +25,16 @@ for file in libcmdsql_mysql.so 命令库.mdb pkgconfig/cmdsql.pc cmake/cmdsql/cm
   [ -e "$libdir/$file" ] || fail "$file is not installed in $libdir"
 done
 
+# No run path of an installed library or program has an empty element, which the dynamic loader
+# reads as the current folder.
+for file in "$prefix"/bin/* "$libdir"/*.so*; do
+  path=$(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]$/\2/p')
+  [ -n "$path" ] || continue
+  case ":$path:" in
+    *::*) fail "$file has the run path '$path', with an empty element" ;;
+  esac
+done
+
 # Through the CMake package.
 cmake -S "$host_source" -B "$work/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "find_package(cmdsql) failed"; }

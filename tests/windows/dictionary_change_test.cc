@@ -11,10 +11,13 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
-#include "dictionary/platform.h"
+#include "platform/file_watch.h"
 
 namespace cmdsql::dictionary {
 namespace {
+
+using platform::FileWatch;
+using platform::watchFile;
 
 namespace fs = std::filesystem;
 

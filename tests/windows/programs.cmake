@@ -10,7 +10,10 @@
 # libmariadb.dll.  Left out are the cases that pass a closed connection or a freed record set:
 # on Windows such a handle is a dangling pointer, which a host must never pass.
 cmdsql_windows_test(exports_test SOURCES boundary/exports_test.cc)
-cmdsql_windows_test(call_export_test SOURCES exec/call_export_test.cc)
+# Windows looks for a DLL named without a folder in the current folder too, as LoadLibrary does
+# for every program: the run-path case is the Linux library's.
+cmdsql_windows_test(call_export_test SOURCES exec/call_export_test.cc
+  LEAVE_OUT CallExportSearchTest.NeverLooksInTheCurrentFolder)
 cmdsql_windows_test(read_test SOURCES exec/read_test.cc
   LEAVE_OUT ReadCommand.GivesTheEmptyTextWithoutALiveConnection
             ReadCommand.ReadsTheCurrentRecordsFields)
@@ -22,3 +25,4 @@ cmdsql_windows_test(mysql_binding_test SOURCES windows/mysql_binding_test.cc)
 cmdsql_windows_test(dictionary_test SOURCES windows/dictionary_test.cc)
 cmdsql_windows_test(dictionary_change_test SOURCES windows/dictionary_change_test.cc)
 cmdsql_windows_test(access_samples_test SOURCES dictionary/access_samples_test.cc)
+cmdsql_windows_test(statement_trace_test SOURCES db/statement_trace_test.cc)

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "db/posix/charset.h"
+#include "platform/code_page.h"
 
 namespace cmdsql::dict {
 namespace {
@@ -82,7 +82,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     error = reason();
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // On the disk before the rename, so that a crash leaves the old file or the new one whole.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                       std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   if (!written) error = reason();
   if (std::fclose(file) != 0 && written) {
     error = reason();
@@ -158,13 +160,14 @@ std::string exportLine(const std::vector<std::optional<std::string>>& fields) {
 
 std::optional<std::string> characterWithoutGbk(std::string_view utf8) {
   // GBK as the library converts to it: Windows code page 936, which has the euro sign too.
-  if (db::convertCharset(utf8, "UTF-8", "CP936")) return std::nullopt;
+  if (platform::convertCodePage(utf8, platform::kCodePageUtf8, platform::kCodePageGbk))
+    return std::nullopt;
   for (std::size_t at = 0; at < utf8.size();) {
     uint32_t codePoint = 0;
     const std::size_t length = sequenceLength(utf8, at, &codePoint);
     if (length == 0) return "a byte that is not UTF-8";
     const std::string_view character = utf8.substr(at, length);
-    if (!db::convertCharset(character, "UTF-8", "CP936")) {
+    if (!platform::convertCodePage(character, platform::kCodePageUtf8, platform::kCodePageGbk)) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", codePoint);
       return std::string(character) + " (" + name + ")";

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "db/posix/charset.h"
+#include "platform/code_page.h"
 
 namespace cmdsql::dict {
 namespace {
@@ -154,8 +154,9 @@ class Writer {
 
   // Text as the file stores it; nullopt (with the error set) when it has no such form.
   std::optional<std::string> storedText(const std::string& utf8, std::size_t limit) {
-    const char* charset = format_.wide() ? "UTF-16LE" : "CP936";
-    auto stored = db::convertCharset(utf8, "UTF-8", charset);
+    auto stored = platform::convertCodePage(
+        utf8, platform::kCodePageUtf8,
+        format_.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
     if (!stored) {
       error_ = "text that cannot be stored: " + utf8;
       return std::nullopt;
@@ -461,8 +462,9 @@ bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& record
   put(header, format.wide() ? 0x6e : 0x3a, kGeneralSortOrder, 2);
   std::string password;
   if (!options.password.empty()) {
-    const auto stored =
-        db::convertCharset(options.password, "UTF-8", format.wide() ? "UTF-16LE" : "CP936");
+    const auto stored = platform::convertCodePage(
+        options.password, platform::kCodePageUtf8,
+        format.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
     if (!stored) {
       error = "the password cannot be stored in this file format";
       return false;

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "boundary/library_state.h"
-#include "db/posix/charset.h"
+#include "cmdsql/cmdsql.h"
 #include "dictionary/access_file.h"
 #include "dictionary/command_table.h"
 #include "dictionary/settings.h"
 #include "entries.h"
 #include "jet_writer.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -40,10 +41,17 @@ constexpr const char* kHelp =
     "  check FILE             report entries that translation cannot use; FILE is a dictionary\n"
     "                         or a .tsv file; exits 1 when it finds any\n"
     "  tables FILE            print the names of the user tables of any Access file, one a line\n"
-    "  export FILE TABLE      print the Text and Memo columns of a table, a line a row: fields\n"
-    "                         separated by tabs, NULL as nothing, backslash, tab, LF and CR\n"
-    "                         written as \\\\, \\t, \\n and \\r\n"
+    "  export FILE TABLE      print every column of a table, a line a row: fields separated\n"
+    "                         by tabs, NULL as nothing, backslash, tab, LF and CR written as\n"
+    "                         \\\\, \\t, \\n and \\r; numbers in decimal, dates as\n"
+    "                         MM/DD/YY HH:MM:SS, Yes/No as 1 or 0, binary values left out\n"
+    "  add FILE NAME VALUE    add the entry NAME (a 中文名称) with VALUE to a dictionary\n"
+    "  set FILE NAME VALUE    give the entry NAME the value VALUE\n"
+    "  remove FILE NAME       remove the entry NAME\n"
+    "                         (these three rewrite FILE in place, keeping its Jet version and\n"
+    "                         password; when anything fails the old file stays as it was)\n"
     "  --help                 print this text\n"
+    "  --version              print the version\n"
     "\n"
     "Options:\n"
     "  --password P, --password=P\n"
@@ -53,6 +61,7 @@ constexpr const char* kHelp =
     "  --jet3                 build: write an Access 97 (Jet 3) file\n"
     "  --memo                 build: make 英文名称 a Memo column, for values of more than 255\n"
     "                         characters\n"
+    "  --header               export: print the column names first\n"
     "\n"
     "Settings:\n"
     "  CMDSQL_DICTIONARY_PASSWORD\n"
@@ -82,6 +91,7 @@ struct Arguments {
   bool noPassword = false;
   bool jet3 = false;
   bool memo = false;
+  bool header = false;  // export: a line of column names first
 };
 
 // What the command takes after its name; nullptr for no command.
@@ -89,6 +99,8 @@ const char* operandsOf(const std::string& command) {
   if (command == "build") return "IN.tsv OUT.mdb";
   if (command == "dump" || command == "check" || command == "tables") return "FILE";
   if (command == "export") return "FILE TABLE";
+  if (command == "add" || command == "set") return "FILE NAME VALUE";
+  if (command == "remove") return "FILE NAME";
   return nullptr;
 }
 
@@ -100,6 +112,11 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       std::cout << kHelp;
+      status = std::cout.flush() ? 0 : 1;
+      return std::nullopt;
+    }
+    if (argument == "--version") {
+      std::cout << "cmdsql-dict " << CMDSQL_VERSION << '\n';
       status = std::cout.flush() ? 0 : 1;
       return std::nullopt;
     }
@@ -120,6 +137,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
       arguments.jet3 = true;
     } else if (argument == "--memo") {
       arguments.memo = true;
+    } else if (argument == "--header") {
+      arguments.header = true;
     } else if (argument.starts_with("-") && argument != "-") {
       status = usageError("unknown option " + argument);
       return std::nullopt;
@@ -146,6 +165,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv, int& status) {
                                     : arguments.jet3     ? "--jet3"
                                                          : "--memo") +
                         " is an option of build only");
+  } else if (arguments.header && arguments.command != "export") {
+    status = usageError("--header is an option of export only");
   } else if (arguments.noPassword && arguments.password) {
     status = usageError("--password and --no-password exclude each other");
   } else {
@@ -181,25 +202,33 @@ const cmdsql::dictionary::AccessReadOptions& readOptions() {
   return options;
 }
 
-// The Access file, read through the library's own reader, when the password opens it.
+// The Access file, read by pages through the library's own reader, when the password opens it.
+// `given`: the password came from --password (otherwise from the setting or the default).
 std::optional<cmdsql::dictionary::AccessFile> openAccessFile(const std::string& path,
-                                                             const std::string& password) {
-  auto bytes = readInput(path);
-  if (!bytes) return std::nullopt;
+                                                             const std::string& password,
+                                                             bool given) {
   std::string error;
-  auto file = cmdsql::dictionary::AccessFile::fromBytes(std::move(*bytes), &error);
+  auto file = cmdsql::dictionary::AccessFile::open(path, &error);
   if (!file) {
     complain(path + ": " + error);
   } else if (!file->passwordOpens(password, readOptions())) {
-    complain(path + ": the password does not open this file");
+    complain(path + (given ? ": the password does not open this file"
+                           : ": the file is protected with a password: give it with --password P "
+                             "or the setting CMDSQL_DICTIONARY_PASSWORD"));
     file.reset();
   }
   return file;
 }
 
-std::optional<std::vector<Entry>> readDictionary(const std::string& path,
-                                                 const std::string& password) {
-  const auto file = openAccessFile(path, password);
+std::optional<cmdsql::dictionary::AccessFile> openAccessFile(const std::string& path,
+                                                             const Arguments& arguments) {
+  return openAccessFile(path, passwordOf(arguments), arguments.password.has_value());
+}
+
+std::optional<std::vector<Entry>> readDictionary(
+    const std::string& path, const Arguments& arguments,
+    std::optional<cmdsql::dictionary::AccessFile>* opened = nullptr) {
+  auto file = openAccessFile(path, arguments);
   if (!file) return std::nullopt;
   std::string error;
   const auto records = cmdsql::dictionary::readCommandTable(*file, readOptions(), &error);
@@ -212,6 +241,7 @@ std::optional<std::vector<Entry>> readDictionary(const std::string& path,
     entries.push_back(
         {record.chineseName, record.englishName, static_cast<int>(entries.size()) + 1});
   }
+  if (opened != nullptr) *opened = std::move(file);
   return entries;
 }
 
@@ -225,6 +255,78 @@ std::vector<std::string> textsWithoutGbk(const Entry& entry) {
     }
   }
   return findings;
+}
+
+int dump(const Arguments& arguments) {
+  const auto entries = readDictionary(arguments.files[0], arguments);
+  if (!entries) return 1;
+  for (const Entry& entry : *entries) std::cout << entry.key << '\t' << entry.value << '\n';
+  return std::cout.flush() ? 0 : 1;
+}
+
+// The category prefixes as UTF-8, from the library's own list.
+std::vector<std::string> prefixes() {
+  std::vector<std::string> result;
+  for (const std::string& prefix : cmdsql::defaultCategoryPrefixes()) {
+    result.push_back(cmdsql::platform::convertCodePage(prefix, cmdsql::platform::kCodePageGbk,
+                                                       cmdsql::platform::kCodePageUtf8)
+                         .value_or(prefix));
+  }
+  return result;
+}
+
+struct Finding {
+  const Entry* entry;  // nullptr: of the whole file
+  std::string what;
+};
+
+// What translation cannot use: keys without "()", values without "(", duplicate keys, unknown
+// prefixes, texts GBK cannot hold, no entries at all.  `lines` names the unit of Entry::line.
+std::vector<Finding> findingsOf(const std::vector<Entry>& entries, const std::string& lines) {
+  const std::vector<std::string> known = prefixes();
+  std::map<std::string, const Entry*> seen;
+  std::vector<Finding> findings;
+  for (const Entry& entry : entries) {
+    auto report = [&](const std::string& what) { findings.push_back({&entry, what}); };
+    const std::string& key = entry.key;
+    if (!key.ends_with("()")) report("key does not end in \"()\"");
+    if (entry.value.find('(') == std::string::npos) report("value has no \"(\"");
+    const auto [first, fresh] = seen.emplace(key, &entry);
+    if (!fresh) {
+      report("duplicate key: " + lines + std::to_string(first->second->line) + " has \"" +
+             first->second->value + "\" (used), " + lines + std::to_string(entry.line) + " has \"" +
+             entry.value + "\"");
+    }
+    bool prefixed = false;
+    for (const std::string& prefix : known) prefixed = prefixed || key.starts_with(prefix);
+    if (!prefixed) report("unknown category prefix");
+    for (const std::string& finding : textsWithoutGbk(entry)) {
+      report(finding + "; the library does not open a dictionary that holds it");
+    }
+  }
+  if (entries.empty()) {
+    findings.push_back({nullptr, "no entries; the library does not open a dictionary without any"});
+  }
+  return findings;
+}
+
+std::string findingLine(const std::string& path, const Finding& finding) {
+  if (finding.entry == nullptr) return path + ": " + finding.what;
+  return path + ':' + std::to_string(finding.entry->line) + ": " + finding.entry->key + ": " +
+         finding.what;
+}
+
+int check(const Arguments& arguments) {
+  const std::string& path = arguments.files[0];
+  const bool tsv = path.ends_with(".tsv");
+  const auto entries = tsv ? readTsv(path) : readDictionary(path, arguments);
+  if (!entries) return 1;
+  const std::vector<Finding> findings = findingsOf(*entries, tsv ? "line " : "row ");
+  for (const Finding& finding : findings) std::cout << findingLine(path, finding) << '\n';
+  std::cout << entries->size() << " entries, " << findings.size()
+            << (findings.size() == 1 ? " finding\n" : " findings\n");
+  if (!std::cout.flush()) return 1;
+  return findings.empty() ? 0 : 1;
 }
 
 int build(const Arguments& arguments) {
@@ -258,67 +360,19 @@ int build(const Arguments& arguments) {
     complain(out + ": cannot be written: " + error);
     return 1;
   }
+  // What check would flag is written all the same, and said.
+  for (const Finding& finding : findingsOf(*entries, "line ")) {
+    complain("warning: " + findingLine(in, finding));
+  }
   std::cout << out << ": " << records.size() << (records.size() == 1 ? " entry, " : " entries, ")
             << (arguments.jet3 ? "Jet 3" : "Jet 4") << ", "
             << (options.password.empty() ? "no password" : "password-protected") << '\n';
   return std::cout.flush() ? 0 : 1;
 }
 
-int dump(const Arguments& arguments) {
-  const auto entries = readDictionary(arguments.files[0], passwordOf(arguments));
-  if (!entries) return 1;
-  for (const Entry& entry : *entries) std::cout << entry.key << '\t' << entry.value << '\n';
-  return std::cout.flush() ? 0 : 1;
-}
-
-// The category prefixes as UTF-8, from the library's own list.
-std::vector<std::string> prefixes() {
-  std::vector<std::string> result;
-  for (const std::string& prefix : cmdsql::defaultCategoryPrefixes()) {
-    result.push_back(cmdsql::db::convertCharset(prefix, "GBK", "UTF-8").value_or(prefix));
-  }
-  return result;
-}
-
-int check(const Arguments& arguments) {
-  const std::string& path = arguments.files[0];
-  const bool tsv = path.ends_with(".tsv");
-  const auto entries = tsv ? readTsv(path) : readDictionary(path, passwordOf(arguments));
-  if (!entries) return 1;
-  const std::string lines = tsv ? "line " : "row ";
-  const std::vector<std::string> known = prefixes();
-  std::map<std::string, const Entry*> seen;
-  int findings = 0;
-  for (const Entry& entry : *entries) {
-    const std::string& key = entry.key;
-    auto report = [&](const std::string& what) {
-      std::cout << path << ':' << entry.line << ": " << key << ": " << what << '\n';
-      ++findings;
-    };
-    if (!key.ends_with("()")) report("key does not end in \"()\"");
-    if (entry.value.find('(') == std::string::npos) report("value has no \"(\"");
-    const auto [first, fresh] = seen.emplace(key, &entry);
-    if (!fresh) {
-      report("duplicate key: " + lines + std::to_string(first->second->line) + " has \"" +
-             first->second->value + "\" (used), " + lines + std::to_string(entry.line) + " has \"" +
-             entry.value + "\"");
-    }
-    bool prefixed = false;
-    for (const std::string& prefix : known) prefixed = prefixed || key.starts_with(prefix);
-    if (!prefixed) report("unknown category prefix");
-    for (const std::string& finding : textsWithoutGbk(entry)) {
-      report(finding + "; the library does not open a dictionary that holds it");
-    }
-  }
-  std::cout << entries->size() << " entries, " << findings
-            << (findings == 1 ? " finding\n" : " findings\n");
-  if (!std::cout.flush()) return 1;
-  return findings == 0 ? 0 : 1;
-}
-
 int tables(const Arguments& arguments) {
   const std::string& path = arguments.files[0];
-  const auto file = openAccessFile(path, passwordOf(arguments));
+  const auto file = openAccessFile(path, arguments);
   if (!file) return 1;
   std::string error;
   const auto names = file->userTables(readOptions(), &error);
@@ -332,16 +386,75 @@ int tables(const Arguments& arguments) {
 
 int exportTable(const Arguments& arguments) {
   const std::string& path = arguments.files[0];
-  const auto file = openAccessFile(path, passwordOf(arguments));
+  const auto file = openAccessFile(path, arguments);
   if (!file) return 1;
   std::string error;
-  const auto table = file->readTextColumns(arguments.files[1], readOptions(), &error);
+  const auto table = file->readAllColumns(arguments.files[1], readOptions(), &error);
   if (!table) {
     complain(path + ": " + error);
     return 1;
   }
-  if (table->names.empty()) return 0;  // no Text or Memo column: nothing to print
+  if (arguments.header) {
+    std::vector<std::optional<std::string>> names(table->names.begin(), table->names.end());
+    std::cout << cmdsql::dict::exportLine(names) << '\n';
+  }
   for (const auto& row : table->rows) std::cout << cmdsql::dict::exportLine(row) << '\n';
+  return std::cout.flush() ? 0 : 1;
+}
+
+// add, set and remove: the entries read, changed, and written back over the file in one rename,
+// with the file's Jet version and password.  A Memo column is kept where a value needs one.
+int edit(const Arguments& arguments) {
+  const std::string& path = arguments.files[0];
+  const std::string& name = arguments.files[1];
+  std::optional<cmdsql::dictionary::AccessFile> file;
+  auto entries = readDictionary(path, arguments, &file);
+  if (!entries) return 1;
+  const auto found = std::find_if(entries->begin(), entries->end(),
+                                  [&](const Entry& entry) { return entry.key == name; });
+  if (arguments.command == "add") {
+    if (found != entries->end()) {
+      complain(path + ": " + name + " is already an entry (row " + std::to_string(found->line) +
+               "); set changes its value");
+      return 1;
+    }
+    entries->push_back({name, arguments.files[2], static_cast<int>(entries->size()) + 1});
+  } else if (found == entries->end()) {
+    complain(path + ": no entry " + name + (arguments.command == "set" ? "; add adds one" : ""));
+    return 1;
+  } else if (arguments.command == "set") {
+    found->value = arguments.files[2];
+  } else {
+    entries->erase(found);
+  }
+  std::vector<cmdsql::dictionary::DictionaryRecord> records;
+  for (const Entry& entry : *entries) {
+    for (const std::string& finding : textsWithoutGbk(entry)) {
+      complain(path + ": " + entry.key + ": " + finding);
+      return 1;
+    }
+    records.push_back({entry.key, entry.value});
+  }
+  cmdsql::dict::WriteOptions options;
+  options.version = file->header().version;
+  options.password = file->header().storedPassword.empty() ? "" : passwordOf(arguments);
+  for (const Entry& entry : *entries) {
+    const auto wide = cmdsql::platform::convertCodePage(
+        entry.value, cmdsql::platform::kCodePageUtf8, cmdsql::platform::kCodePageUtf16);
+    if (wide && wide->size() / 2 > 255) options.valueKind = cmdsql::dict::ColumnKind::kMemo;
+  }
+  std::string bytes, error;
+  std::size_t failed = records.size();
+  if (!cmdsql::dict::buildDictionaryFile(records, options, bytes, error, &failed)) {
+    complain(path + ": " + error);
+    return 1;
+  }
+  if (!cmdsql::dict::writeFileAtomically(path, bytes, error)) {
+    complain(path + ": cannot be written: " + error);
+    return 1;
+  }
+  std::cout << path << ": " << records.size() << (records.size() == 1 ? " entry" : " entries")
+            << '\n';
   return std::cout.flush() ? 0 : 1;
 }
 
@@ -355,5 +468,9 @@ int main(int argc, char** argv) {
   if (arguments->command == "dump") return dump(*arguments);
   if (arguments->command == "tables") return tables(*arguments);
   if (arguments->command == "export") return exportTable(*arguments);
+  if (arguments->command == "add" || arguments->command == "set" ||
+      arguments->command == "remove") {
+    return edit(*arguments);
+  }
   return check(*arguments);
 }

@@ -243,6 +243,28 @@ void forgetRecordSetPositions() {
   knownPosition() = KnownPosition();
 }
 
+// Read from the host's client as the support component reads it on Linux: after a stored
+// result the affected rows are the rows stored, before it -1.
+StatementOutcome lastStatementOutcome(ConnectionHandle connection) {
+  StatementOutcome outcome;
+  const MysqlApi* api = mysqlApi();
+  if (api == nullptr) {
+    outcome.message = mysqlApiProblem();
+    return outcome;
+  }
+  Mysql* mysql = asConnection(connection);
+  if (mysql == nullptr) return outcome;
+  outcome.errorNumber = api->errorNumber(mysql);
+  if (outcome.errorNumber != 0) {
+    if (const char* state = api->sqlState(mysql)) outcome.sqlState = state;
+  }
+  if (const char* message = api->error(mysql)) outcome.message = message;
+  outcome.hasResultSet = api->fieldCount(mysql) > 0;
+  const unsigned long long rows = api->affectedRows(mysql);
+  outcome.count = rows == static_cast<unsigned long long>(-1) ? -1 : static_cast<int64_t>(rows);
+  return outcome;
+}
+
 const Operations& defaultOperations() {
   static const Operations operations = {
       execute,   store,     readTextAt,         readTextNamed,

@@ -2,9 +2,9 @@
 // number.
 #include <iconv.h>
 
-#include "dictionary/code_page.h"
+#include "platform/code_page.h"
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
@@ -51,4 +51,4 @@ std::optional<std::string> CodePageConverter::convertWithTables(std::string_view
   return out;
 }
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform

@@ -1,10 +1,10 @@
 // The part of the conversion both platforms share: ASCII, which most texts of a dictionary are,
 // is the same in every code page the reader meets, so it is copied without the tables.
-#include "dictionary/code_page.h"
+#include "platform/code_page.h"
 
 #include <algorithm>
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 namespace {
 
 // Code pages in which the bytes 0x00-0x7F are ASCII and never part of a longer character.
@@ -60,4 +60,4 @@ std::optional<std::string> convertCodePage(std::string_view text, unsigned from,
   return converter.convert(text);
 }
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dictionary/platform.h"
+#include "platform/file_watch.h"
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 namespace {
 
 // Whatever can make the file at the path another one, or change its content or stamp.  A write
@@ -78,4 +78,4 @@ std::unique_ptr<FileWatch> watchFile(const std::string& path) {
   return std::make_unique<InotifyWatch>(descriptor, std::move(name));
 }
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform

@@ -3,15 +3,18 @@
 //
 // Code pages are numbered as Windows numbers them; kCodePageUtf16 is UTF-16LE.  A converter is
 // made for one pair and used for many texts, so a table of many texts costs one set-up.
-#ifndef CMDSQL_DICTIONARY_CODE_PAGE_H_
-#define CMDSQL_DICTIONARY_CODE_PAGE_H_
+#ifndef CMDSQL_PLATFORM_CODE_PAGE_H_
+#define CMDSQL_PLATFORM_CODE_PAGE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 
+inline constexpr unsigned kCodePageGbk = 936;
+inline constexpr unsigned kCodePageWestern = 1252;
+inline constexpr unsigned kCodePageUtf8 = 65001;
 inline constexpr unsigned kCodePageUtf16 = 1200;
 
 class CodePageConverter {
@@ -38,6 +41,6 @@ class CodePageConverter {
 // One text converted; for a single text, a converter of its own.
 std::optional<std::string> convertCodePage(std::string_view text, unsigned from, unsigned to);
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform
 
-#endif  // CMDSQL_DICTIONARY_CODE_PAGE_H_
+#endif  // CMDSQL_PLATFORM_CODE_PAGE_H_

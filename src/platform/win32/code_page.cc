@@ -1,10 +1,10 @@
 // Code page conversion with MultiByteToWideChar and WideCharToMultiByte, through UTF-16.
 #include <windows.h>
 
-#include "dictionary/code_page.h"
-#include "dictionary/win32/wide.h"
+#include "platform/code_page.h"
+#include "platform/win32/wide.h"
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 namespace {
 
 std::optional<std::wstring> toWide(std::string_view text, unsigned codePage) {
@@ -73,4 +73,4 @@ std::string narrow(std::wstring_view wide) {
   return fromWide(wide, CP_UTF8).value_or(std::string());
 }
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform

@@ -6,10 +6,10 @@
 // in the folder counts, and the file's stamp then tells.
 #include <windows.h>
 
-#include "dictionary/platform.h"
-#include "dictionary/win32/wide.h"
+#include "platform/file_watch.h"
+#include "platform/win32/wide.h"
 
-namespace cmdsql::dictionary {
+namespace cmdsql::platform {
 namespace {
 
 constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
@@ -91,4 +91,4 @@ std::unique_ptr<FileWatch> watchFile(const std::string& path) {
   return watch;
 }
 
-}  // namespace cmdsql::dictionary
+}  // namespace cmdsql::platform
