@@ -66,6 +66,11 @@ BenchServer::BenchServer() {
   createTables();
   record_ = cmdsql_mysql_query(connection_, recordQuery().c_str());
   if (record_ == 0) throw std::runtime_error("cannot read the current record");
+  reloadLibrary();
+}
+
+void BenchServer::reloadLibrary() {
+  library_.reload();
   library_.loadWindow();
   library_.setVariables(variableValues().c_str());
   library_.setRecord(record_);

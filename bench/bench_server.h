@@ -5,6 +5,7 @@
 #define CMDSQL_BENCH_BENCH_SERVER_H_
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class BenchServer {
   int32_t connection() const { return connection_; }
   test::Library& library() { return library_; }
 
+  // Loads the library afresh (an empty insert buffer) with the window, variables and record.
+  void reloadLibrary();
+
   // Runs one statement on the direct connection and drops its result; throws when it fails.
   void exec(std::string_view sql);
 
@@ -45,7 +49,9 @@ class BenchServer {
   st_mysql* loopback_ = nullptr;
   int32_t connection_ = 0;
   int32_t record_ = 0;
-  test::Library library_;
+  // The library of this build, or the one CMDSQL_LIBRARY names (to measure another build).
+  test::Library library_{std::getenv("CMDSQL_LIBRARY") != nullptr ? std::getenv("CMDSQL_LIBRARY")
+                                                                  : CMDSQL_LIBRARY_PATH};
 };
 
 // A direct statement with its result read and freed, as a host writing the SQL by hand does it:

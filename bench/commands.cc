@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "support/gbk.h"
@@ -56,7 +57,7 @@ std::string variableValues() {
 }
 
 std::string recordQuery() {
-  return gbk("select 学号, 姓名, 班级 from 学生");
+  return gbk("select 学号, 姓名, 班级, 'v' as ") + kLongFieldName + gbk(" from 学生");
 }
 
 std::string readCommandText() {
@@ -145,6 +146,12 @@ const char* shapeName(Shape shape) {
       return "references";
     case Shape::kNames:
       return "names";
+    case Shape::kFields:
+      return "fields";
+    case Shape::kInsertFields:
+      return "insert_fields";
+    case Shape::kInsertTables:
+      return "insert_tables";
     case Shape::kNesting:
       break;
   }
@@ -174,6 +181,29 @@ std::string scalingCommand(Shape shape, std::size_t bytes) {
         text += prefix + std::to_string(i) + "(1)";
       }
       return text + tail;
+    }
+    case Shape::kFields: {
+      // Every reference names the one long column in a letter case of its own.
+      std::string text = "\"";
+      const std::string tail = "\"#\"" + gbk("。") + "\"";
+      const std::string name = kLongFieldName;
+      for (uint32_t i = 0; text.size() + tail.size() < bytes; ++i) {
+        std::string variant = name;
+        for (std::size_t k = 0; k < variant.size(); ++k) {
+          if ((i >> k) & 1) variant[k] = static_cast<char>(variant[k] - 'a' + 'A');
+        }
+        text += gbk("取字段值(") + variant + ")";
+      }
+      return text + tail;
+    }
+    case Shape::kInsertFields:
+    case Shape::kInsertTables: {
+      std::string text;
+      for (int i = 0; text.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        text += shape == Shape::kInsertFields ? "{&I&t.f" + n + "&1};" : "{&I&t" + n + ".f&1};";
+      }
+      return text;
     }
     case Shape::kNesting:
       break;

@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
     BenchServer& server = BenchServer::instance();
     cmdsql::test::Library& library = server.library();
     auto run = [&](const std::string& command) {
-      if (shape == Shape::kStatements)
-        return library.write(server.connection(), command.c_str(), "") == 1;
+      if (isWrite(shape)) return library.write(server.connection(), command.c_str(), "") == 1;
       const char* value = library.read(command.c_str(), server.connection());
       return value != nullptr && *value != '\0';
     };
     if (!run(scalingCommand(shape, 1024))) throw std::runtime_error("warm-up command refused");
     if (shape == Shape::kStatements) library.executeInserts(server.connection());
+    if (isWrite(shape) && shape != Shape::kStatements) server.reloadLibrary();
 
     const std::string command = scalingCommand(shape, std::strtoull(argv[2], nullptr, 10));
     long long heapBefore = liveBytes.load();

@@ -15,7 +15,7 @@ namespace {
 bool runScalingCommand(Shape shape, const std::string& command) {
   BenchServer& server = BenchServer::instance();
   test::Library& library = server.library();
-  if (shape == Shape::kStatements) return library.write(server.connection(), command.c_str(), "");
+  if (isWrite(shape)) return library.write(server.connection(), command.c_str(), "") == 1;
   const char* value = library.read(command.c_str(), server.connection());
   return value != nullptr && *value != '\0';
 }
@@ -32,6 +32,11 @@ void scaling(benchmark::State& state, Shape shape) {
       // The insert buffer is executed outside the timing, so that each write starts empty.
       state.PauseTiming();
       server.library().executeInserts(server.connection());
+      state.ResumeTiming();
+    } else if (isWrite(shape)) {
+      // Buffers of tables and fields that do not exist are dropped with a fresh library instead.
+      state.PauseTiming();
+      server.reloadLibrary();
       state.ResumeTiming();
     }
   }

@@ -100,6 +100,11 @@ const char* keepPhoto() {
   LibraryState& state = libraryState();
   if (!state.keptPhotoResult) state.keptPhotoResult.emplace();
   state.keptPhotoResult->swap(state.sparePhotoBlock);
+  // The block before is kept spare only when it is small: a large photo's memory goes back at
+  // once, so that the library holds one large photo, the one handed out, between calls.
+  constexpr std::size_t kLargestSpareBlock = std::size_t{4} << 20;
+  if (state.sparePhotoBlock.capacity() > kLargestSpareBlock)
+    std::string().swap(state.sparePhotoBlock);
   return state.keptPhotoResult->data() + kPhotoHeadBytes;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/handles.h"
@@ -38,10 +39,20 @@ struct TableEntry {
 // one assignment.  Only insert execution empties it.
 using InsertBuffer = std::vector<TableEntry>;
 
+// Where the insert buffer's tables and fields stand, by their names with ASCII letters in lower
+// case, so that a write finds its place without a walk through the buffer.  Kept by the write
+// side; it covers the first `entries` entries and is rebuilt when the buffer has another count.
+struct InsertBufferIndex {
+  std::unordered_map<std::string, std::size_t> tables;  // folded table name -> entry
+  std::unordered_map<std::string, std::size_t> fields;  // entry + ":" + folded field -> 1 + place
+  std::size_t entries = 0;
+};
+
 struct LibraryState {
   ConnectionHandle connection = 0;
   StatementList insertStatements;
   InsertBuffer insertBuffer;
+  InsertBufferIndex insertBufferIndex;
   // A statement of a write command failed since the buffer was last executed: the buffer lacks
   // part of what was asked for, and the next insert execution answers false.
   bool insertBufferIncomplete = false;
@@ -56,8 +67,9 @@ struct LibraryState {
   TextList expressionPieces;
   std::optional<std::string> keptCallResult = std::string();  // none after a null routine answer
   std::string keptReadResult;
-  Bytes keptPhotoResult;        // the whole block handed out: int32 1, int32 count, then the bytes
-  std::string sparePhotoBlock;  // the memory of the block before it, where the next is built
+  Bytes keptPhotoResult;  // the whole block handed out: int32 1, int32 count, then the bytes
+  std::string
+      sparePhotoBlock;  // the memory of the block before it (when small): the next is built there
 };
 
 // The seven function-category prefixes of the command dictionary, in their order (GBK).

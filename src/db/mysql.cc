@@ -1,7 +1,13 @@
+// The MySQL seam shared by every platform: each operation calls through the table in force, and
+// the trace's SQL lines and the reasons of refused statements are made here, from the outcome
+// the platform reports, so that every platform traces and explains a statement alike.
 #include "db/mysql.h"
 
-#include "boundary/reason.h"
+#include <optional>
+
+#include "boundary/trace.h"
 #include "db/operations.h"
+#include "text/text.h"
 
 namespace cmdsql::db {
 namespace {
@@ -11,15 +17,44 @@ Operations& operationsInForce() {
   return operations;
 }
 
-// A statement that cannot be run, a result that cannot be stored and a value that cannot be
-// escaped give a reason of their own, in case the binding gave none (the server's error comes
-// first when it did): a call that fails because of them then says why, on every platform.  A
-// field that cannot be read gives none: that is also how a query without rows answers, which
-// the callers tell apart and explain.
-template <typename Result>
-Result given(Result result, bool failed, std::string_view why) {
-  if (failed) reason::give(why);
-  return result;
+// The trace's line of a statement with a result set waits until the result is stored, so that
+// it can give the number of rows; a result never stored is reported by the next statement.
+struct PendingSqlLine {
+  ConnectionHandle connection = 0;
+  std::string sql;
+  trace::Stopwatch stopwatch;
+};
+
+std::optional<PendingSqlLine>& pendingSqlLine() {
+  static std::optional<PendingSqlLine> line;
+  return line;
+}
+
+void tracePendingSqlLine(int64_t rows) {
+  std::optional<PendingSqlLine>& line = pendingSqlLine();
+  if (!line) return;
+  trace::sql(line->sql, line->stopwatch.elapsed(), trace::SqlOutcome::rows(rows));
+  line.reset();
+}
+
+// What the platform said of a statement that failed, with a word for a failure that came with
+// none (an operation of a test's own table, say).
+std::string_view failureMessage(ConnectionHandle connection, const StatementOutcome& outcome) {
+  if (!outcome.message.empty()) return outcome.message;
+  return connection == 0 ? "no connection (the connection handle is 0)"
+                         : "the statement was not run";
+}
+
+// "error 1054 (42S22): Unknown column 'x' in 'field list'" for a statement the server refused;
+// the platform's own words for one that never reached it.
+void giveStatementReason(ConnectionHandle connection, const StatementOutcome& outcome) {
+  if (outcome.errorNumber == 0) {
+    trace::reason(failureMessage(connection, outcome));
+    return;
+  }
+  trace::reason(concatTexts("error ", numberToText(static_cast<int64_t>(outcome.errorNumber)), " (",
+                            outcome.sqlState.empty() ? "HY000" : outcome.sqlState,
+                            "): ", outcome.message));
 }
 
 }  // namespace
@@ -33,13 +68,39 @@ void setOperations(const Operations& operations) {
 }
 
 bool executeStatement(ConnectionHandle connection, std::string_view sql) {
+  if (!trace::enabled()) {
+    if (operationsInForce().executeStatement(connection, sql)) return true;
+    giveStatementReason(connection, lastStatementOutcome(connection));
+    return false;
+  }
+  tracePendingSqlLine(-1);
+  trace::Stopwatch stopwatch;
   const bool ran = operationsInForce().executeStatement(connection, sql);
-  return given(ran, !ran, "a statement could not be run on the connection");
+  const StatementOutcome outcome = lastStatementOutcome(connection);
+  if (!ran) {
+    trace::sql(sql, stopwatch.elapsed(),
+               trace::SqlOutcome::error(outcome.errorNumber, failureMessage(connection, outcome)));
+    giveStatementReason(connection, outcome);
+  } else if (outcome.hasResultSet) {
+    pendingSqlLine() = PendingSqlLine{connection, std::string(sql), stopwatch};
+  } else {
+    trace::sql(sql, stopwatch.elapsed(), trace::SqlOutcome::affected(outcome.count));
+  }
+  return ran;
 }
 
 RecordSetHandle storeResult(ConnectionHandle connection) {
-  const RecordSetHandle result = operationsInForce().storeResult(connection);
-  return given(result, result == 0, "the result of a query could not be read");
+  const RecordSetHandle recordSet = operationsInForce().storeResult(connection);
+  const bool traced =
+      trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection;
+  if (recordSet != 0 && !traced) return recordSet;
+  const StatementOutcome outcome = lastStatementOutcome(connection);
+  // Reading the rows can fail too: the statement was cancelled, the connection lost.
+  if (recordSet == 0 && outcome.errorNumber != 0) giveStatementReason(connection, outcome);
+  // A failure the platform gave no words for still says what failed.
+  if (recordSet == 0) trace::reason("the result of a query could not be read");
+  if (traced) tracePendingSqlLine(outcome.count);
+  return recordSet;
 }
 
 bool readFieldText(RecordSetHandle recordSet, int index, std::string& out) {
@@ -80,7 +141,7 @@ std::optional<std::string> escapeText(ConnectionHandle connection, std::string_v
   // Escaping never makes a text shorter: nothing in place of a text that was not empty is the
   // operation's failure.
   if (escaped.empty() && !text.empty()) {
-    reason::give("a value could not be escaped for its statement (the connection may be lost)");
+    trace::reason("a value could not be escaped for its statement (the connection may be lost)");
     return std::nullopt;
   }
   return escaped;

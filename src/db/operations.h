@@ -7,6 +7,7 @@
 #ifndef CMDSQL_DB_OPERATIONS_H_
 #define CMDSQL_DB_OPERATIONS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,24 @@ struct Operations {
 
 // The platform's table.
 const Operations& defaultOperations();
+
+// What the last statement that the platform ran on a connection did, for the trace and the
+// reasons, which db/mysql.cc produces the same way on every platform.
+struct StatementOutcome {
+  // The server's error number, or 0: the statement ran, or it failed before it reached the
+  // server (no such connection, no MySQL API to call), and then `message` says why.
+  unsigned errorNumber = 0;
+  std::string sqlState;  // the server's SQLSTATE of the error; empty without one
+  std::string message;   // the server's message (in the connection's character set, GBK)
+  bool hasResultSet = false;
+  // The affected rows; for a result set its number of rows once it has been stored, else -1.
+  int64_t count = -1;
+};
+
+// The platform's answer for the last statement it ran on `connection` (through the table's
+// executeStatement and storeResult).  Not part of the table: it reads what the platform saw and
+// sends nothing, so a table of a test's own still gets the platform's outcome.
+StatementOutcome lastStatementOutcome(ConnectionHandle connection);
 
 // The table in force: the platform's until setOperations replaces it.
 const Operations& currentOperations();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dictionary/jet_table.h"
+#include "dictionary/jet_values.h"
 #include "platform/file.h"
 
 namespace cmdsql::dictionary {
@@ -254,7 +255,12 @@ std::optional<std::vector<std::string>> AccessFile::userTables(const AccessReadO
 
 namespace {
 
-// The rows of `columns` (positions in the table's columns, all Text or Memo) as texts.
+bool isTextOrMemo(const jet::Column& column) {
+  return column.type == jet::kTypeText || column.type == jet::kTypeMemo;
+}
+
+// The rows of `columns` (positions in the table's columns) as texts: Text and Memo values in the
+// output code page, the others as jet::formatValue writes them.
 std::optional<std::vector<std::vector<AccessValue>>> readTexts(
     const jet::Table& table, const std::vector<std::size_t>& columns, Texts& texts,
     std::string* error) {
@@ -265,8 +271,23 @@ std::optional<std::vector<std::vector<AccessValue>>> readTexts(
       [&](const jet::RowValues& row) {
         std::vector<AccessValue> values;
         for (std::size_t column : columns) {
+          const jet::Column& type = definition[column];
           if (!row[column]) {
-            values.emplace_back();
+            // A Boolean's value is its bit of the null mask: clear is false, not NULL.
+            if (type.type == jet::kTypeBoolean) {
+              values.emplace_back("0");
+            } else {
+              values.emplace_back();
+            }
+            continue;
+          }
+          if (!isTextOrMemo(type)) {
+            auto value = jet::formatValue(type, *row[column]);
+            if (!value) {
+              reason = "row " + std::to_string(rows.size() + 1) + ": a damaged value";
+              return false;
+            }
+            values.push_back(std::move(value));
             continue;
           }
           const auto stored = table.text(definition[column], *row[column]);
@@ -306,15 +327,23 @@ std::optional<jet::Table> tableNamed(const jet::Pages& pages, std::string_view n
   return table;
 }
 
-bool isTextOrMemo(const jet::Column& column) {
-  return column.type == jet::kTypeText || column.type == jet::kTypeMemo;
-}
-
 }  // namespace
 
 std::optional<AccessTextColumns> AccessFile::readTextColumns(std::string_view table,
                                                              const AccessReadOptions& options,
                                                              std::string* error) const {
+  return readTable(table, false, options, error);
+}
+
+std::optional<AccessTextColumns> AccessFile::readAllColumns(std::string_view table,
+                                                            const AccessReadOptions& options,
+                                                            std::string* error) const {
+  return readTable(table, true, options, error);
+}
+
+std::optional<AccessTextColumns> AccessFile::readTable(std::string_view table, bool everyColumn,
+                                                       const AccessReadOptions& options,
+                                                       std::string* error) const {
   const jet::Pages pages(*pages_, formatOf(header_));
   Texts texts(textCodePage(options), options.outputCodePage);
   const auto read = tableNamed(pages, table, texts, error);
@@ -323,7 +352,7 @@ std::optional<AccessTextColumns> AccessFile::readTextColumns(std::string_view ta
   std::vector<std::size_t> columns;
   const auto& definition = read->definition().columns;
   for (std::size_t i = 0; i < definition.size(); ++i) {
-    if (!isTextOrMemo(definition[i])) continue;
+    if (!everyColumn && !isTextOrMemo(definition[i])) continue;
     const auto stored = jet::storedText(definition[i].storedName, pages.format().jet4);
     auto name = stored ? texts.output(*stored) : std::nullopt;
     if (!name) {

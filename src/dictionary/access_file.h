@@ -85,7 +85,7 @@ bool accessPasswordOpens(const AccessHeader& header, std::string_view password,
 using AccessValue = std::optional<std::string>;
 
 struct AccessTextColumns {
-  std::vector<std::string> names;              // the Text and Memo columns, by column number
+  std::vector<std::string> names;              // the columns read, by column number
   std::vector<std::vector<AccessValue>> rows;  // one value per column of `names`
 };
 
@@ -118,6 +118,13 @@ class AccessFile {
                                                    const AccessReadOptions& options = {},
                                                    std::string* error = nullptr) const;
 
+  // Every column of the user table `table` and the values of every row, as texts: Text and Memo
+  // in the output code page, the other types as jet/jet_values.h writes them (a Boolean is 1 or
+  // 0, never NULL; Binary and OLE Object values are the empty text).
+  std::optional<AccessTextColumns> readAllColumns(std::string_view table,
+                                                  const AccessReadOptions& options = {},
+                                                  std::string* error = nullptr) const;
+
   // The values of the named Text or Memo columns (names in the output code page, ASCII letter
   // case ignored), in the order given; a column that is missing or of another type is an error.
   std::optional<std::vector<std::vector<AccessValue>>> readColumns(
@@ -127,6 +134,10 @@ class AccessFile {
  private:
   AccessFile(std::shared_ptr<const jet::PageStore> pages, AccessHeader header)
       : pages_(std::move(pages)), header_(std::move(header)) {}
+
+  std::optional<AccessTextColumns> readTable(std::string_view table, bool everyColumn,
+                                             const AccessReadOptions& options,
+                                             std::string* error) const;
 
   std::shared_ptr<const jet::PageStore> pages_;  // encoded pages decoded as they are read
   AccessHeader header_;

@@ -6,11 +6,6 @@
 namespace cmdsql::dictionary::jet {
 namespace {
 
-constexpr uint32_t kMemoInline = 0x80000000;
-constexpr uint32_t kMemoOneRow = 0x40000000;
-constexpr uint32_t kMemoFlags = 0xc0000000;
-constexpr std::size_t kMemoFieldSize = 12;
-
 // The definition starting on page `first`: that page, then bytes 8 on of each page it continues
 // on.  nullopt when a page is no definition page or the pages run in a circle.
 std::optional<std::string> joinedDefinition(const Pages& pages, uint32_t first) {
@@ -46,6 +41,8 @@ std::optional<TableDefinition> parseDefinition(std::string_view bytes, const For
         (static_cast<uint8_t>(entry[format.columnFlagsOffset]) & kColumnFixedLength) != 0;
     column.fixedOffset = readUint(entry, format.columnFixedOffset, 2);
     column.length = readUint(entry, format.columnLengthOffset, 2);
+    column.precision = static_cast<uint8_t>(entry[format.columnPrecisionOffset]);
+    column.scale = static_cast<uint8_t>(entry[format.columnPrecisionOffset + 1]);
     at += format.columnEntrySize;
   }
   const std::size_t lengthSize = format.jet4 ? 2 : 1;

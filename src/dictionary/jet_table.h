@@ -22,6 +22,8 @@ struct Column {
   std::size_t fixedOffset = 0;
   std::size_t length = 0;
   bool fixed = false;
+  uint8_t precision = 0;  // Numeric columns
+  uint8_t scale = 0;
 };
 
 struct TableDefinition {

@@ -59,8 +59,7 @@ std::optional<std::string> runCallStatements(ConnectionHandle connection,
     std::string failure;
     const RoutineEntry routine = bindRoutine(record.libraryFile, record.entryName, &failure);
     if (routine == nullptr) {
-      trace::reason(concatTexts("no routine ", record.entryName, " in ", record.libraryFile,
-                                failure.empty() ? "" : ": ", failure));
+      trace::reason(failure);
       return std::string();
     }
     const std::optional<CallArguments> arguments = splitCallArguments(record.argumentText);

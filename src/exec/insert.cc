@@ -66,6 +66,7 @@ bool executeInsertBuffer(ConnectionHandle connection) {
   // happens (the memory running out halfway included) and no row of it is written twice.
   const InsertBuffer buffer = std::move(state.insertBuffer);
   state.insertBuffer.clear();
+  state.insertBufferIndex = InsertBufferIndex();
   state.insertStatements.clear();
   const bool incomplete = state.insertBufferIncomplete;
   state.insertBufferIncomplete = false;

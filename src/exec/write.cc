@@ -15,33 +15,68 @@ namespace cmdsql {
 
 namespace {
 
+// The name with the ASCII letters that stand as characters of their own in lower case: two names
+// are equal ignoring case exactly when these are.
+std::string folded(std::string_view name) {
+  std::string text(name);
+  for (std::size_t i = 0; i < text.size();) {
+    const int length = characterLength(text, i);
+    if (length == 1 && text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 32);
+    i += static_cast<std::size_t>(length);
+  }
+  return text;
+}
+
+std::string fieldKey(std::size_t entry, std::string_view fieldName) {
+  return concatTexts(numberToText(static_cast<int64_t>(entry)), ":", folded(fieldName));
+}
+
+// The index of the buffer, built anew when it does not cover the buffer (the buffer was executed
+// or set otherwise).  The first entry of a table name and the first field of a name count.
+InsertBufferIndex& bufferIndex() {
+  LibraryState& state = libraryState();
+  InsertBufferIndex& index = state.insertBufferIndex;
+  if (index.entries == state.insertBuffer.size() && (index.entries != 0 || index.tables.empty())) {
+    return index;
+  }
+  index = InsertBufferIndex();
+  for (std::size_t t = 0; t < state.insertBuffer.size(); ++t) {
+    const TableEntry& entry = state.insertBuffer[t];
+    index.tables.emplace(folded(entry.tableName), t);
+    for (std::size_t f = 0; f < entry.fields.size(); ++f) {
+      index.fields.emplace(fieldKey(t, entry.fields[f].fieldName), f + 1);
+    }
+  }
+  index.entries = state.insertBuffer.size();
+  return index;
+}
+
 // Records one assignment unless the buffer already holds the field for that table: an
 // assignment is never replaced, and table and field names stay unique ignoring case.
 void addAssignment(const std::string& tableName, const std::string& fieldName, std::string value) {
-  const TextList places = splitText(findInsertTarget(tableName, fieldName), ",");
-  const auto table = static_cast<int64_t>(textToNumber(places[0]));
-  const auto field = static_cast<int64_t>(textToNumber(places[1]));
   InsertBuffer& buffer = libraryState().insertBuffer;
-  if (table == 0) {
-    buffer.push_back(TableEntry{tableName, {FieldAssignment{fieldName, std::move(value)}}});
-  } else if (field == 0) {
-    buffer[table - 1].fields.push_back(FieldAssignment{fieldName, std::move(value)});
+  InsertBufferIndex& index = bufferIndex();
+  const auto [table, newTable] = index.tables.emplace(folded(tableName), buffer.size());
+  if (newTable) {
+    buffer.push_back(TableEntry{tableName, {}});
+    index.entries = buffer.size();
+  }
+  std::vector<FieldAssignment>& fields = buffer[table->second].fields;
+  if (index.fields.emplace(fieldKey(table->second, fieldName), fields.size() + 1).second) {
+    fields.push_back(FieldAssignment{fieldName, std::move(value)});
   }
 }
 
 }  // namespace
 
 std::string findInsertTarget(std::string_view tableName, std::string_view fieldName) {
-  const InsertBuffer& buffer = libraryState().insertBuffer;
-  for (std::size_t t = 0; t < buffer.size(); ++t) {
-    if (compareTextNoCase(buffer[t].tableName, tableName) != 0) continue;
-    const std::vector<FieldAssignment>& fields = buffer[t].fields;
-    std::size_t f = 0;
-    while (f < fields.size() && compareTextNoCase(fields[f].fieldName, fieldName) != 0) ++f;
-    const int64_t fieldPlace = f < fields.size() ? static_cast<int64_t>(f + 1) : 0;
-    return concatTexts(numberToText(static_cast<int64_t>(t + 1)), ",", numberToText(fieldPlace));
-  }
-  return "0,0";
+  const InsertBufferIndex& index = bufferIndex();
+  const auto table = index.tables.find(folded(tableName));
+  if (table == index.tables.end()) return "0,0";
+  const auto field = index.fields.find(fieldKey(table->second, fieldName));
+  const std::size_t fieldPlace = field == index.fields.end() ? 0 : field->second;
+  return concatTexts(numberToText(static_cast<int64_t>(table->second + 1)), ",",
+                     numberToText(static_cast<int64_t>(fieldPlace)));
 }
 
 bool collectInsertStatements(ConnectionHandle connection, std::string_view command,

@@ -37,8 +37,10 @@ using RoutineEntry = const char*(CMDSQL_STDCALL*)(int32_t connection, const char
 // Loads `libraryFile` (or finds it loaded already) and looks up the entry named `entryName`,
 // byte-exact.  Returns the entry, or a null pointer when the file cannot be loaded, has no entry
 // of that name, or either name is empty or holds a zero byte.  On failure `failure`, when given,
-// receives the system loader's explanation; it is meant for traces and never reaches a host.
-// A file that failed to load is tried again by the next call.
+// receives the reason, which names the file and the entry in the same words on every platform:
+// "the routine library F cannot be loaded (system: ...)", with the system loader's own words
+// last, or "the routine library F has no entry E".  A file that failed to load is tried again
+// by the next call.
 RoutineEntry bindRoutine(std::string_view libraryFile, std::string_view entryName,
                          std::string* failure = nullptr);
 

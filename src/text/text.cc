@@ -96,8 +96,24 @@ std::size_t findFromBoundary(std::string_view text, std::string_view sub, std::s
       if (i == hit) return hit;
       continue;
     }
-    if (matchesAt(text, i, sub, true)) return i;
-    i += characterLength(text, i);
+    // Ignoring case: the candidates are the places of the first byte in either case, found by a
+    // byte search as above, each then placed on a boundary and compared whole.
+    const char first = sub[0];
+    const char other = foldAscii(first) != first        ? foldAscii(first)
+                       : (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A')
+                                                        : first;
+    const char pair[2] = {first, other};
+    std::size_t hit =
+        other == first ? text.find(first, i) : text.find_first_of(std::string_view(pair, 2), i);
+    if (hit == std::string_view::npos || hit + sub.size() > text.size()) {
+      return std::string_view::npos;
+    }
+    if (hit != i && isTrailByte(byteAt(text, hit)) && isLeadByte(byteAt(text, hit - 1))) {
+      i = stepToBoundary(text, i, hit);
+      if (i != hit) continue;
+    }
+    if (matchesAt(text, hit, sub, true)) return hit;
+    i = hit + static_cast<std::size_t>(characterLength(text, hit));
   }
   return std::string_view::npos;
 }
@@ -116,6 +132,10 @@ int characterLength(std::string_view text, std::size_t i) {
     return 2;
   }
   return 1;
+}
+
+std::size_t boundaryFrom(std::string_view text, std::size_t boundary, std::size_t target) {
+  return stepToBoundary(text, boundary, target);
 }
 
 bool isCharacterStart(std::string_view text, std::size_t i) {

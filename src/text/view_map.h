@@ -1,12 +1,14 @@
 // A map from texts that stand elsewhere (views) to small values, for the names of one command:
-// a few are compared one by one, which costs no allocation; many are hashed, so that a command of
-// many distinct names costs time linear in its length.
+// a few are compared one by one, which costs no allocation; many go into an open-addressed table
+// of their places, so that a command of many distinct names costs time linear in its length and
+// one probe per lookup.
 #ifndef CMDSQL_TEXT_VIEW_MAP_H_
 #define CMDSQL_TEXT_VIEW_MAP_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,31 +19,61 @@ class ViewMap {
  public:
   // The value of `key`, or null.  Valid until the next add.
   const Value* find(std::string_view key) const {
-    if (!index_.empty()) {
-      const auto found = index_.find(key);
-      return found == index_.end() ? nullptr : &entries_[found->second].second;
+    if (slots_.empty()) {
+      for (const Entry& entry : entries_) {
+        if (entry.key == key) return &entry.value;
+      }
+      return nullptr;
     }
-    for (const auto& entry : entries_) {
-      if (entry.first == key) return &entry.second;
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      const Entry& entry = entries_[slots_[slot] - 1];
+      if (entry.hash == hash && entry.key == key) return &entry.value;
     }
     return nullptr;
   }
 
+  bool empty() const { return entries_.empty(); }
+
   // Adds a key that is not in the map; the text it views must outlive the map.
   void add(std::string_view key, Value value) {
-    entries_.emplace_back(key, std::move(value));
-    if (entries_.size() == kListed + 1) {
-      index_.reserve(2 * entries_.size());
-      for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
-    } else if (entries_.size() > kListed + 1) {
-      index_.emplace(key, entries_.size() - 1);
+    const std::size_t hash = entries_.size() >= kListed ? std::hash<std::string_view>()(key) : 0;
+    entries_.push_back({key, hash, std::move(value)});
+    if (entries_.size() <= kListed) return;
+    if (slots_.empty()) {
+      for (Entry& entry : entries_) entry.hash = std::hash<std::string_view>()(entry.key);
+    }
+    if (2 * entries_.size() > slots_.size()) {
+      grow();
+    } else {
+      place(entries_.size() - 1);
     }
   }
 
  private:
   static constexpr std::size_t kListed = 8;
-  std::vector<std::pair<std::string_view, Value>> entries_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+
+  struct Entry {
+    std::string_view key;
+    std::size_t hash;
+    Value value;
+  };
+
+  void place(std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = entries_[index].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(index + 1);
+  }
+
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // 1 + the entry's index, 0 for a free slot
 };
 
 }  // namespace cmdsql

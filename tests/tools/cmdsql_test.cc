@@ -1,6 +1,7 @@
 // cmdsql as its users run it: the program started as a child process against the private
 // MariaDB, with the demo's school database, the sample dictionary and the demo's routines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -120,7 +121,8 @@ TEST_F(CmdsqlTest, ScriptRunsEveryVerbAndCarriesStateFromLineToLine) {
       {"vars 2001,数学", "2"},
       {"read {&R&select 姓名 from 学生 where 学号='取变量值(1)'}", "张三"},
       {"read {&R&select 分数 from 成绩 where 学号='取变量值(1)' and 课程='取变量值(2)'}", "95"},
-      {"record select 学号, 姓名, 班级 from 学生 where 学号='2002'", "2002\t李四\t高一(1)班"},
+      {"record select 学号, 姓名, 班级 from 学生 where 学号='2002'",
+       "学号\t姓名\t班级\n2002\t李四\t高一(1)班"},
       {"read \"姓名：\"#\"取字段值(姓名)\"", "姓名：李四"},
       {"read {&R&select 字符串_连接(姓名,'同学') from 学生 where 学号='取变量值(1)'}", "张三同学"},
       {"read {&R&select 姓名 from 学生 where 学号={&R&select 学号 from 成绩 where 分数=99}}",
@@ -222,11 +224,13 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"call", "{&Z&call(libnone.so,grade,1?2)}"},
        {},
        "",
-       {"", "cmdsql: no routine grade in libnone.so: libnone.so: cannot open", 1}},
+       {"",
+        "cmdsql: the routine library libnone.so cannot be loaded (system: libnone.so: cannot open",
+        1}},
       {{"call", "{&Z&call(libschool_routines.so,nosuch,1?2)}"},
        {},
        "",
-       {"", "no routine nosuch in libschool_routines.so: ", 1}},
+       {"", "the routine library libschool_routines.so has no entry nosuch", 1}},
       {{"write", "{&R&select 1}"}, {}, "", {"false\n", "the command has no Insert statements", 1}},
       {{"update", "{&U&成绩.分数&1&无此列=1}"},
        {},
@@ -308,7 +312,7 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
         "read", "{&R&select 姓名 from 学生 where 学号='取变量值(1)'}"},
        {},
        "",
-       {"1\n2002\n张三\n", "", 0}},
+       {"1\n学号\n2002\n张三\n", "", 0}},
       // Verbs without their argument, and other usage errors.
       {{"read"}, {}, "", {"", "read needs a command", 2}},
       {{"call"}, {}, "", {"", "call needs a command", 2}},
@@ -357,6 +361,12 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {},
        "",
        {"read CMD                 evaluates a read command and prints its text\n", "", 0}},
+      {{"help", "trace"},
+       {},
+       "",
+       {"trace on|off             switches the library's trace (to stderr or --trace's file)\n", "",
+        0}},
+      {{"help", "nosuch"}, {}, "", {"", "no help for \"nosuch\": not a verb or a command", 2}},
       {{"update", "--help"},
        {},
        "",
@@ -373,6 +383,71 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
   }
   EXPECT_FALSE(fs::exists(photo)) << "a failed photo leaves no file";
   EXPECT_EQ(score("2001", "数学"), "95") << "a failed option ran the verb";
+}
+
+// query and record show a result as the mysql client does, in each of its formats.
+TEST_F(CmdsqlTest, QueryAndRecordShowResultsInTheFormatsOfTheMysqlClient) {
+  const std::string two = "select 学号, 姓名 from 学生 where 学号 in ('2001','2002') order by 1";
+  const std::string odd = "select 'a\tb\\\\c' as v, NULL as n, '' as e";
+  const fs::path tee = dir_ / "tee";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      // Batch, the default for a pipe: names first, NULL as NULL, tab and backslash escaped.
+      {{"query", two}, "学号\t姓名\n2001\t张三\n2002\t李四\n"},
+      {{"query", odd}, "v\tn\te\na\\tb\\\\c\tNULL\t\n"},
+      {{"-N", "-r", "query", odd}, "a\tb\\c\tNULL\t\n"},
+      {{"-B", "query", "select 1 from 学生 where 0"}, "1\n"},
+      // The table, wide characters two columns each.
+      {{"-t", "query", two},
+       "+------+------+\n| 学号 | 姓名 |\n+------+------+\n| 2001 | 张三 |\n| 2002 | 李四 |\n"
+       "+------+------+\n2 rows in set\n"},
+      {{"-t", "-N", "query", "select NULL as n"}, "+------+\n| NULL |\n+------+\n1 row in set\n"},
+      {{"-t", "query", "select 1 from 学生 where 0"}, "Empty set\n"},
+      {{"-t", "query", "update 学生 set 姓名=姓名 where 0"}, "Query OK, 0 rows affected\n"},
+      // Vertical, with -E or a trailing \G.
+      {{"-E", "query", two},
+       "*************************** 1. row ***************************\n学号: 2001\n姓名: 张三\n"
+       "*************************** 2. row ***************************\n学号: 2002\n姓名: 李四\n"
+       "2 rows in set\n"},
+      {{"-e", "record " + two + " \\G"},
+       "*************************** 1. row ***************************\n学号: 2001\n姓名: 张三\n"
+       "row 1 of 2\n"},
+      {{"-t", "record", two},
+       "+------+------+\n| 学号 | 姓名 |\n+------+------+\n| 2001 | 张三 |\n+------+------+\n"
+       "row 1 of 2\n"},
+      {{"--tee=" + tee.string(), "query", "select 'teed'"}, "teed\nteed\n"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    expectRun(cmdsql(c.arguments), {c.out, "", 0}, what);
+  }
+  EXPECT_EQ(readFile(tee), "teed\nteed\n");
+  expectRun(cmdsql({"query", "select nosuch"}),
+            {"", "cmdsql: error 1054 (42S22): Unknown column 'nosuch' in ", 1}, "error");
+}
+
+// cmdsql translate needs no server: the command after the library's substitution and
+// translation, and each function name the dictionary does not hold.
+TEST_F(CmdsqlTest, TranslateShowsTheCommandAsTheLibraryRewritesItWithoutAServer) {
+  const std::vector<std::string> noServer = {"--no-defaults", "-S", "/nonexistent", "--vars", "7"};
+  auto run = [&](const std::vector<std::string>& arguments, const Environment& extra = {}) {
+    std::vector<std::string> all = noServer;
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return bare(all, extra);
+  };
+  expectRun(run({"translate", "{&R&select 数学_绝对值(取变量值(1)), 字符串_连接('a','b')}"}),
+            {"{&R&select ABS(7), CONCAT('a','b')}\n", "", 0}, "known names");
+  expectRun(run({"translate", "{&R&select 数学_绝对值(1) + 数学_没有(2) + 数学_没有(3)}"}),
+            {"{&R&select ABS(1) + 数学_没有(2) + 数学_没有(3)}\n",
+             "cmdsql: not in the dictionary: 数学_没有()\n", 1},
+            "an unknown name");
+  const std::string missing = (dir_ / "none.mdb").string();
+  expectRun(run({"translate", "{&R&select 数学_绝对值(1)}"}, {{"CMDSQL_DICTIONARY", missing}}),
+            {"", "the command dictionary cannot be opened: " + missing, 1}, "no dictionary");
 }
 
 // The row that an insert wrote without a field is in the table, and the message says so, so that
@@ -445,12 +520,79 @@ TEST_F(CmdsqlTest, ScriptsAreCheckedWholeBeforeTheirFirstLineRuns) {
       {update + "read {&R&select 1\n\n",
        script + ":2: the command ends with the script while a { is open"},
       {update + "run other\n", script + ":2: run cannot be used inside a script"},
+      {update + "source other\n", script + ":2: source cannot be used inside a script"},
   };
   for (const Case& c : cases) {
     writeFile(script, c.text);
     expectRun(cmdsql({"run", script}), {"", "cmdsql: " + c.errLine, 2}, c.text);
   }
   EXPECT_EQ(score("2001", "数学"), "95");
+}
+
+// quit, help and trace on|off work in scripts as in the REPL.
+TEST_F(CmdsqlTest, ScriptsTakeQuitHelpAndTrace) {
+  writeFile(dir_ / "script",
+            "help trace\n"
+            "trace on\n"
+            "read traced\n"
+            "trace off;\n"
+            "read quiet\n"
+            "quit\n"
+            "read never\n");
+  const Finished run = cmdsql({"run", (dir_ / "script").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "trace on|off             switches the library's trace (to stderr or "
+            "--trace's file)\ntraced\nquiet\n");
+  EXPECT_NE(run.err.find("[cmdsql] command DLL_执行读命令处理 command=\"traced\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("quiet"), std::string::npos) << run.err;
+}
+
+// Standard input from a pipe: each line runs when it arrives, not when the pipe closes.
+TEST_F(CmdsqlTest, StandardInputRunsEachLineAsItArrives) {
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[1]);
+    close(fromChild[0]);
+    std::vector<std::string> arguments = login();
+    std::vector<char*> argv{const_cast<char*>(CMDSQL_TOOL_PATH)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (const auto& [name, value] : environment()) setenv(name.c_str(), value.c_str(), 1);
+    execv(CMDSQL_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  ASSERT_EQ(write(toChild[1], "read first\n", 11), 11);
+  // The answer comes while the pipe is still open.
+  std::string out;
+  char buffer[64];
+  while (out.find('\n') == std::string::npos) {
+    const ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(out, "first\n");
+  ASSERT_EQ(write(toChild[1], "read second\n", 12), 12);
+  close(toChild[1]);
+  for (ssize_t n; (n = read(fromChild[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(out, "first\nsecond\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(CmdsqlTest, OptionFilesGiveTheCmdsqlGroupAndAnExtraFile) {
@@ -639,6 +781,64 @@ TEST_F(ReplTest, CtrlCCancelsTheRunningStatementAndTheSessionGoesOn) {
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
 }
 
+// Ctrl-C on a one-shot verb cancels its statement on the server before cmdsql exits.
+TEST_F(ReplTest, CtrlCOnAOneShotVerbCancelsItsStatement) {
+  std::vector<std::string> arguments = login();
+  arguments.insert(arguments.end(), {"read", "{&R&select sleep(20)}"});
+  Environment env = environment();
+  env["LC_ALL"] = "C.UTF-8";
+  terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, env);
+  for (int i = 0; i < 100 && running("select sleep(20)") == 0; ++i) usleep(50 * 1000);
+  ASSERT_EQ(running("select sleep(20)"), 1);
+  terminal_->type("\x03");
+  EXPECT_EQ(terminal_->wait(), 1) << terminal_->output();
+  EXPECT_NE(terminal_->output().find("interrupted"), std::string::npos) << terminal_->output();
+  EXPECT_EQ(running("select sleep(20)"), 0);
+}
+
+// On a terminal an empty answer is told apart from a blank line; a pipe gets the blank line.
+TEST_F(ReplTest, AnEmptyAnswerOnATerminalSaysSo) {
+  std::vector<std::string> arguments = login();
+  arguments.insert(arguments.end(), {"read", "{&R&select NULL}"});
+  terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, environment());
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  EXPECT_EQ(terminal_->output(), "(empty text)\r\n");
+}
+
+// The REPL's commands as the mysql client has them, and the banner that says where it is.
+TEST_F(ReplTest, StatusUseSourceAndClearAsTheMysqlClientHasThem) {
+  writeFile(dir_ / "sourced", "vars 2001,数学\n");
+  db_.exec("create database if not exists cmdsql_other");
+  start();
+  EXPECT_NE(terminal_->output().find("connected to "), std::string::npos) << terminal_->output();
+  EXPECT_NE(terminal_->output().find("database " + server_.database), std::string::npos);
+  EXPECT_TRUE(line("source " + (dir_ / "sourced").string(), "2\r\n")) << terminal_->output();
+  EXPECT_TRUE(line("write {&I&成绩.学号&\"2004\"}", "true\r\n"));
+  EXPECT_TRUE(line("record select 学号, 姓名 from 学生 where 学号='2002'", "李四"));
+  const std::size_t status = terminal_->mark();
+  EXPECT_TRUE(line("\\s", "insert buffer    成绩.学号")) << terminal_->output();
+  for (const std::string& shown :
+       {"database         " + server_.database, std::string("variables        2001,数学 (2)"),
+        std::string("current record   学号=2002  姓名=李四"),
+        std::string("dictionary       ") + CMDSQL_SAMPLE_DICTIONARY}) {
+    EXPECT_NE(terminal_->output().find(shown, status), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(line("use cmdsql_other", "Database changed")) << terminal_->output();
+  EXPECT_TRUE(line("read {&R&select database()}", "cmdsql_other\r\n")) << terminal_->output();
+  // \c drops the command being typed, however many lines it has.
+  std::size_t from = terminal_->mark();
+  terminal_->type("read {&R&select 'dropped'\r");
+  EXPECT_TRUE(terminal_->readUntil("    -> ", from)) << terminal_->output();
+  from = terminal_->mark();
+  terminal_->type("\\c\r");
+  EXPECT_TRUE(terminal_->readUntil("cmdsql> ", from)) << terminal_->output();
+  EXPECT_TRUE(line("? trace", "trace on|off")) << terminal_->output();
+  EXPECT_EQ(terminal_->output().find("dropped\r\n"), std::string::npos) << terminal_->output();
+  terminal_->type("exit\r");
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  db_.exec("drop database cmdsql_other");
+}
+
 TEST_F(ReplTest, AConnectionKilledByTheServerIsReportedAndTheNextLineWorks) {
   start();
   ASSERT_TRUE(line("vars 2004", "\r\n1\r\n"));
@@ -674,6 +874,10 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   terminal_->type("rea\t");
   ASSERT_TRUE(terminal_->readUntil("read ")) << terminal_->output();
   ASSERT_TRUE(line("{&R&select 'tab'}", "tab\r\n")) << terminal_->output();
+  // Inside a command, Tab completes the dictionary's function names.
+  terminal_->type("read {&R&select 数学_绝\t");
+  ASSERT_TRUE(terminal_->readUntil("数学_绝对值(")) << terminal_->output();
+  EXPECT_TRUE(line("-5)}", "\r\n5\r\n")) << terminal_->output();
   // run sources a file; help for one verb.
   EXPECT_TRUE(line("run " + (dir_ / "sourced").string(), "李四\r\n")) << terminal_->output();
   EXPECT_TRUE(line("help photo", "photo CMD -o FILE")) << terminal_->output();

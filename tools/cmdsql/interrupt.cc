@@ -18,6 +18,7 @@ volatile std::sig_atomic_t interrupted = 0;
 std::atomic<bool> running{false};
 std::atomic<bool> typing{false};
 std::atomic<bool> typingInterrupted{false};  // not yet seen by libedit
+std::atomic<bool> endWhenIdle{false};
 pthread_t mainThread;
 int wakeUp[2] = {-1, -1};  // the handler writes 'c' (cancel) or 't' (typing), uninstall 'q'
 std::thread watcher;
@@ -34,6 +35,11 @@ void onInterrupt(int) {
     wake('c');
   } else if (typing.load() && !typingInterrupted.exchange(true)) {
     wake('t');
+  } else if (endWhenIdle.load()) {
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &usual, nullptr);
+    raise(SIGINT);
   }
 }
 
@@ -48,8 +54,9 @@ void repeatUntilSeen() {
 
 }  // namespace
 
-void Interrupt::install(std::function<void()> cancel) {
+void Interrupt::install(std::function<void()> cancel, bool idleEnds) {
   if (pipe2(wakeUp, O_CLOEXEC) != 0) return;
+  endWhenIdle.store(idleEnds);
   mainThread = pthread_self();
   watcher = std::thread([cancel = std::move(cancel)] {
     char byte = 0;

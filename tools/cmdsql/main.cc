@@ -2,6 +2,7 @@
 // script.h for scripts and the REPL, and session.h for what each verb prints.
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -21,15 +23,15 @@
 #include "interrupt.h"
 #include "library.h"
 #include "options.h"
+#include "output.h"
+#include "repl_host.h"
 #include "script.h"
 #include "session.h"
 #include "trace_switch.h"
+#include "translate_verb.h"
 
 namespace cmdsql::tool {
 namespace {
-
-constexpr const char* kDictionaryFileName =
-    "\xe5\x91\xbd\xe4\xbb\xa4\xe5\xba\x93.mdb";  // 命令库.mdb
 
 void setIfUnset(const char* name, const char* value) {
   const char* current = std::getenv(name);
@@ -42,13 +44,16 @@ bool settingOn(const char* value) {
 }
 
 // The library reads its trace settings on its first call, so they are set before it is loaded.
-// The REPL switches the trace with "trace on|off" through `traceSwitch`, unless the setting
-// CMDSQL_TRACE was given from outside.
+// The REPL and scripts switch the trace with "trace on|off" through `traceSwitch`, unless the
+// setting CMDSQL_TRACE was given from outside.
 bool configureTrace(const Options& options, TraceSwitch& traceSwitch, bool& switchable,
                     std::string& error) {
   if (options.encoding == TerminalEncoding::kGbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
   const bool fromOutside = !options.trace && settingOn(std::getenv("CMDSQL_TRACE"));
-  if (options.verb.verb == Verb::kRepl && !fromOutside) {
+  // The REPL and scripts switch it with trace on|off.
+  const bool scripted = options.verb.verb == Verb::kRepl || options.verb.verb == Verb::kRun ||
+                        !options.executes.empty();
+  if (scripted && !fromOutside) {
     switchable = true;
     return traceSwitch.open(options.trace, options.trace.has_value() || options.dryRun, error);
   }
@@ -78,22 +83,6 @@ ExitStatus applyStartOptions(const Options& options, Session& session) {
   return status;
 }
 
-bool isFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The dictionary the library opens, by its rule: the setting, else 命令库.mdb in the current
-// directory, else beside the library.
-std::string dictionaryInUse(const std::string& libraryFile) {
-  const char* setting = std::getenv("CMDSQL_DICTIONARY");
-  if (setting != nullptr && *setting != '\0') return setting;
-  if (isFile(kDictionaryFileName)) return kDictionaryFileName;
-  const std::size_t slash = libraryFile.rfind('/');
-  return slash == std::string::npos ? kDictionaryFileName
-                                    : libraryFile.substr(0, slash + 1) + kDictionaryFileName;
-}
-
 std::string settingText(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? "(not set)" : "\"" + std::string(value) + "\"";
@@ -109,7 +98,9 @@ std::string settingsText(const Options& options) {
   text += "library          " + (libraryFile.empty() ? "cannot be loaded: " + error : libraryFile) +
           "\n";
   const std::string dictionary = dictionaryInUse(libraryFile);
-  text += "dictionary       " + dictionary + (isFile(dictionary) ? "" : " (not found)") + "\n";
+  struct stat info {};
+  const bool found = stat(dictionary.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  text += "dictionary       " + dictionary + (found ? "" : " (not found)") + "\n";
   text += "CMDSQL_DICTIONARY           " + settingText("CMDSQL_DICTIONARY") + "\n";
   text +=
       std::string("CMDSQL_DICTIONARY_PASSWORD  ") +
@@ -133,7 +124,8 @@ bool loadInput(const Options& options, Script& script, std::string& error) {
     for (const std::string& line : options.executes) text += line + "\n";
     return parseScript("-e", text, options.encoding, script, error);
   }
-  return options.verb.verb != Verb::kRun ||
+  // Standard input runs as it arrives (runStream).
+  return options.verb.verb != Verb::kRun || options.verb.outputFile == "-" ||
          loadScript(options.verb.outputFile, options.encoding, script, error);
 }
 
@@ -164,8 +156,8 @@ std::optional<int> printInformation(const Options& options) {
     return 0;
   }
   if (options.help) {
-    if (options.helpVerb) {
-      std::printf("%s\n", std::string(verbHelp(*options.helpVerb)).c_str());
+    if (options.helpLine) {
+      std::printf("%s\n", options.helpLine->c_str());
     } else {
       std::fputs(usageText(), stdout);
       std::printf("\nNow (cmdsql --print-settings):\n%s", settingsText(options).c_str());
@@ -202,6 +194,10 @@ std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
     complain(error);
     return ExitStatus::kUsage;
   }
+  if (options.tee && !openTee(*options.tee, error)) {
+    complain(error);
+    return ExitStatus::kUsage;
+  }
   if (options.connection.askPassword) {
     options.connection.password = askPassword();
     if (!options.connection.password) {
@@ -229,30 +225,25 @@ std::function<bool()> lostConnectionReporter(Connection& connection, const Optio
 }
 
 // The verb, a script or the REPL, after --vars and --record.
-ExitStatus runVerb(const Options& options, Preparation& preparation, Session& session,
-                   Connection& connection) {
+ExitStatus runVerb(const Options& options, Preparation& preparation, const ReplSettings& repl,
+                   Session& session) {
   const ExitStatus status = applyStartOptions(options, session);
   if (status != ExitStatus::kSuccess) return status;
-  const ScriptSettings scriptSettings{options.echo, options.force};
+  const ScriptSettings scriptSettings{
+      options.echo, options.force,
+      preparation.traceSwitchable ? &preparation.traceSwitch : nullptr};
   switch (options.verb.verb) {
     case Verb::kRun:
+      if (options.verb.outputFile == "-") {
+        return runStream(std::cin, "stdin", options.encoding, session, scriptSettings);
+      }
       return runScript(preparation.script, session, scriptSettings);
-    case Verb::kRepl: {
-      Interrupt::install([&connection, &options] {
-        std::string cancelError;
-        if (!cancelStatement(options.connection, connection.threadId(), cancelError)) {
-          complain("cannot cancel the statement: " + cancelError);
-        }
-      });
-      const ExitStatus replStatus =
-          runRepl(session, ReplSettings{options.force, preparation.warnLocale},
-                  preparation.traceSwitchable ? &preparation.traceSwitch : nullptr);
-      Interrupt::uninstall();
-      return replStatus;
-    }
+    case Verb::kRepl:
+      return runRepl(session, repl, scriptSettings.trace);
     default:
-      return options.executes.empty() ? session.execute(options.verb)
-                                      : runScript(preparation.script, session, scriptSettings);
+      if (!options.executes.empty()) return runScript(preparation.script, session, scriptSettings);
+      const Interrupt::Running running;
+      return session.execute(options.verb);
   }
 }
 
@@ -269,9 +260,9 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
     complain("cannot connect: " + error);
     return ExitStatus::kCannotConnect;
   }
-  // Only the REPL reconnects and cancels statements, with the login kept for it.
+  // The login is kept to the end: Ctrl-C cancels a statement on a second connection, and the
+  // REPL reconnects.
   const bool repl = options.verb.verb == Verb::kRepl;
-  if (!repl) wipeAndReturn(options, ExitStatus::kSuccess);
 
   const Exports& exports = library.exports();
   exports.loadWindow();
@@ -286,12 +277,32 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
     settings.showWarnings = options.showWarnings;
+    settings.format.format = options.format.value_or(
+        isatty(STDOUT_FILENO) != 0 ? ResultFormat::kTable : ResultFormat::kBatch);
+    settings.format.columnNames = !options.skipColumnNames;
+    settings.format.raw = options.raw;
     settings.interactive = repl;
     settings.verbose = options.verbose;
     Session session(
         exports, codec, [&connection] { return connection.handle(); }, settings,
         lostConnectionReporter(connection, options));
-    status = runVerb(options, preparation, session, connection);
+    Interrupt::install(
+        [&connection, &options] {
+          std::string cancelError;
+          if (!cancelStatement(options.connection, connection.threadId(), cancelError)) {
+            complain("cannot cancel the statement: " + cancelError);
+          }
+        },
+        !repl);
+    ReplSettings replSettings;
+    replSettings.force = options.force;
+    replSettings.warnLocale = preparation.warnLocale;
+    if (repl) {
+      describeReplHost(replSettings, options, library, connection, session,
+                       preparation.traceSwitchable ? &preparation.traceSwitch : nullptr);
+    }
+    status = runVerb(options, preparation, replSettings, session);
+    Interrupt::uninstall();
   }
   if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
   exports.destroyWindow();
@@ -306,6 +317,16 @@ int run(int argc, char** argv) {
     return static_cast<int>(ExitStatus::kUsage);
   }
   if (const std::optional<int> status = printInformation(options)) return *status;
+  if (options.verb.verb == Verb::kTranslate) {  // needs no server, nor a password
+    if (!applyOptionFiles(options, error)) {
+      complain(error);
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    Library library;
+    const std::string libraryFile =
+        library.open(libraryPath(options.library), error) ? library.path() : "";
+    return wipeAndReturn(options, translateCommand(options, dictionaryInUse(libraryFile)));
+  }
   Preparation preparation;
   if (const std::optional<ExitStatus> failed = prepare(options, preparation)) {
     return wipeAndReturn(options, *failed);

@@ -10,19 +10,11 @@
 
 #include "interrupt.h"
 #include "script.h"
+#include "tool_command.h"
 #include "trace_switch.h"
 
 namespace cmdsql::tool {
 namespace {
-
-const char kHelp[] =
-    "Verbs (help VERB or VERB --help for one):\n"
-    "  read CMD | photo CMD -o FILE | write CMD [--value V] | insert |\n"
-    "  update CMD [--value V] | call CMD | vars A,B,C | record SQL | run FILE\n"
-    "The insert buffer, the variables and the current record stay from line to line.  A command\n"
-    "goes on over the next line while a { is open or its line ends with \\.\n"
-    "trace on|off switches the library's trace; Ctrl-C cancels the line or the statement\n"
-    "running; quit, exit, \\q or Ctrl-D leaves.\n";
 
 // The history file: the setting CMDSQL_HISTORY (empty: no history file), else ~/.cmdsql_history.
 std::string historyFile() {
@@ -52,49 +44,109 @@ bool mentionsSecret(std::string_view text) {
   return false;
 }
 
-char* verbCandidate(const char* text, int state) {
+// The words Tab completes at the start of a line: the verbs (but repl) and the commands.
+const std::vector<std::string>& firstWords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> all;
+    for (std::string_view verb : verbNames()) {
+      if (verb != "repl") all.emplace_back(verb);
+    }
+    for (std::string_view command : toolCommandNames()) all.emplace_back(command);
+    return all;
+  }();
+  return words;
+}
+
+// The dictionary's function names ("数学_绝对值("), for completion inside a command.
+std::vector<std::string>& functionNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+const std::vector<std::string>* candidates = nullptr;
+
+char* nextCandidate(const char* text, int state) {
   static std::size_t next = 0;
   if (state == 0) next = 0;
-  const std::vector<std::string_view>& names = verbNames();
   const std::size_t length = std::strlen(text);
-  for (; next < names.size(); ++next) {
-    if (names[next] != "repl" && names[next].substr(0, length) == text) {
-      return strdup(std::string(names[next++]).c_str());
-    }
+  while (candidates != nullptr && next < candidates->size()) {
+    const std::string& word = (*candidates)[next++];
+    if (word.compare(0, length, text) == 0) return strdup(word.c_str());
   }
   return nullptr;
 }
 
-// Completes the verb, the first word of a line only.
-char** completeVerb(const char* text, int start, int) {
-  rl_attempted_completion_over = 1;
-  if (start != 0) return nullptr;
-  return rl_completion_matches(text, verbCandidate);
+// True when the word being completed is a file name: after run, source or \. at the start of
+// the line, or after -o.
+bool completesFileName(int start) {
+  const std::string before(rl_line_buffer, static_cast<std::size_t>(start));
+  const std::string line = withoutBlanksOrSemicolon(before);
+  return line == "run" || line == "source" || line == "\\." ||
+         (line.size() >= 3 && line.compare(line.size() - 3, 3, " -o") == 0);
 }
 
-// Help, help VERB, VERB --help; false for a line that is none of them.
-bool showHelp(const std::string& command) {
-  const std::size_t space = command.find_first_of(" \t");
-  const std::string first = command.substr(0, space);
-  const std::string rest =
-      space == std::string::npos ? "" : withoutBlanksOrSemicolon(command.substr(space));
-  if (first == "help") {
-    if (rest.empty()) {
-      std::fputs(kHelp, stdout);
-    } else if (std::optional<Verb> verb = verbNamed(rest)) {
-      std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
-    } else {
-      complain("unknown verb \"" + rest + "\"");
-    }
-    return true;
+// The verb or command at the start of a line, a file name after run, source and -o, and the
+// dictionary's function names elsewhere.
+char** complete(const char* text, int start, int) {
+  rl_attempted_completion_over = 1;
+  if (completesFileName(start)) {
+    rl_attempted_completion_over = 0;  // libedit's own file name completion
+    return nullptr;
   }
-  if (rest == "--help") {
-    if (std::optional<Verb> verb = verbNamed(first)) {
-      std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
+  candidates = start == 0 ? &firstWords() : &functionNames();
+  rl_completion_append_character = start == 0 ? ' ' : '\0';  // a name goes on with its arguments
+  return rl_completion_matches(text, nextCandidate);
+}
+
+// VERB --help; false for a line that is none.
+bool showVerbHelp(const std::string& command) {
+  const std::size_t space = command.find_first_of(" \t");
+  if (space == std::string::npos || withoutBlanksOrSemicolon(command.substr(space)) != "--help")
+    return false;
+  const std::optional<Verb> verb = verbNamed(command.substr(0, space));
+  if (!verb) return false;
+  std::printf("%s\n", std::string(verbHelp(*verb)).c_str());
+  return true;
+}
+
+// A line that ends in \c drops the command typed so far, as in the mysql client.
+bool endsWithClear(std::string_view line) {
+  const std::string text = withoutBlanksOrSemicolon(line);
+  return text.size() >= 2 && text.compare(text.size() - 2, 2, "\\c") == 0;
+}
+
+// Runs a REPL-only command; false for quit.
+bool runReplCommand(const ToolCommandLine& command, Session& session, const ReplSettings& settings,
+                    TraceSwitch* trace) {
+  switch (command.command) {
+    case ToolCommand::kSource: {
+      Script script;
+      std::string error;
+      if (command.argument.empty()) {
+        complain("source needs a file");
+      } else if (!loadScript(command.argument, session.codec().encoding(), script, error)) {
+        complain(error);
+      } else {
+        runScript(script, session, ScriptSettings{false, settings.force, trace});
+      }
       return true;
     }
+    case ToolCommand::kStatus:
+      if (settings.status) std::fputs(settings.status().c_str(), stdout);
+      return true;
+    case ToolCommand::kUse: {
+      std::string error;
+      if (!settings.use) return true;
+      if (settings.use(command.argument, error)) {
+        std::puts("Database changed");
+      } else {
+        complain(error);
+      }
+      return true;
+    }
+    default:
+      return runToolCommand(command, trace);
   }
-  return false;
 }
 
 }  // namespace
@@ -104,8 +156,12 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
   const std::string history = terminal ? historyFile() : "";
   using_history();
   if (!history.empty()) read_history(history.c_str());
-  rl_attempted_completion_function = completeVerb;
-  std::fputs("cmdsql: type help for the verbs, quit to leave\n", stderr);
+  rl_attempted_completion_function = complete;
+  functionNames() = settings.functionNames;
+  std::fputs(("cmdsql: " + (settings.banner.empty() ? "" : settings.banner + "; ") +
+              "type help for the verbs and commands, quit to leave\n")
+                 .c_str(),
+             stderr);
   if (settings.warnLocale) {
     complain(
         "the terminal's locale is not UTF-8, so typed non-ASCII text cannot be read; set "
@@ -134,22 +190,21 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     std::string text(input);
     std::free(input);
     ++lineNumber;
+    if (endsWithClear(text)) {
+      joiner.take();
+      continue;
+    }
     if (!joiner.pending()) firstLine = lineNumber;
     if (!joiner.pending() && withoutBlanksOrSemicolon(text).empty()) continue;
     if (!joiner.add(text)) continue;
     const std::string command = joiner.take();
-    const std::string word = withoutBlanksOrSemicolon(command);
     if (!mentionsSecret(command) && terminal) add_history(command.c_str());
-    if (word == "quit" || word == "exit" || word == "\\q") break;
-    if (showHelp(word)) continue;
-    if (word == "trace on" || word == "trace off") {
-      if (trace == nullptr) {
-        complain("the trace cannot be switched here: CMDSQL_TRACE is set");
-      } else {
-        trace->set(word == "trace on");
-      }
+    if (const std::optional<ToolCommandLine> toolCommand = toolCommandOf(command)) {
+      if (!runReplCommand(*toolCommand, session, settings, trace)) break;
+      std::fflush(stdout);
       continue;
     }
+    if (showVerbHelp(withoutBlanksOrSemicolon(command))) continue;
     VerbLine line;
     std::string error;
     switch (parseScriptLine(command, line, error, true)) {
@@ -160,12 +215,8 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
         break;
       case ScriptLineKind::kVerb:
         if (line.verb == Verb::kRun) {
-          Script script;
-          if (!loadScript(line.outputFile, session.codec().encoding(), script, error)) {
-            complain(error);
-          } else {
-            runScript(script, session, ScriptSettings{false, settings.force});
-          }
+          runReplCommand(ToolCommandLine{ToolCommand::kSource, line.outputFile}, session, settings,
+                         trace);
         } else {
           const Interrupt::Running running;
           session.setLocation("stdin:" + std::to_string(firstLine));

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "interrupt.h"
 #include "text/gbk_bytes.h"
+#include "trace_switch.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -52,6 +54,105 @@ std::string CommandJoiner::take() {
   return text;
 }
 
+namespace {
+
+// Why the physical line cannot be read in the encoding given; none when it can.
+std::optional<std::string> unreadableLine(std::string_view physical, TerminalEncoding encoding) {
+  return encoding == TerminalEncoding::kUtf8 ? unconvertibleCharacter(physical)
+                                             : notGbkText(physical);
+}
+
+// Reads a complete command (first line `first`) into `line`; false with "NAME:LINE: reason".
+bool parseCommand(const std::string& name, int first, std::string text, ScriptLine& line,
+                  std::string& error) {
+  line.number = first;
+  line.text = std::move(text);
+  if (std::optional<ToolCommandLine> command = toolCommandOf(line.text)) {
+    if (!allowedInScripts(command->command)) {
+      const std::string_view text = line.text;
+      const std::size_t begin = text.find_first_not_of(" \t");
+      const std::size_t end = text.find_first_of(" \t;", begin);
+      error = name + ":" + std::to_string(first) + ": " +
+              std::string(text.substr(begin, end - begin)) + " cannot be used inside a script";
+      return false;
+    }
+    line.command = std::move(command);
+    return true;
+  }
+  std::string reason;
+  switch (parseScriptLine(line.text, line.verb, reason)) {
+    case ScriptLineKind::kError:
+      error = name + ":" + std::to_string(first) + ": " + reason;
+      return false;
+    case ScriptLineKind::kVerb:
+      line.isVerb = true;
+      break;
+    case ScriptLineKind::kSkip:
+      break;
+  }
+  return true;
+}
+
+std::string endedEarly(const std::string& name, int first, const CommandJoiner& joiner) {
+  return name + ":" + std::to_string(first) + ": the command ends with the script" +
+         (joiner.unbalanced() ? " while a { is open" : " after a \\");
+}
+
+// Runs one line of a script; false when the script stops there.
+bool runLine(const ScriptLine& line, const std::string& name, Session& session,
+             const ScriptSettings& settings, ExitStatus& status) {
+  if (settings.echo && !line.text.empty()) {
+    std::printf("%s%s\n", line.isVerb || line.command ? "cmdsql> " : "", line.text.c_str());
+    std::fflush(stdout);
+  }
+  if (line.command) return runToolCommand(*line.command, settings.trace);
+  if (!line.isVerb) return true;
+  session.setLocation(name + ":" + std::to_string(line.number));
+  Interrupt::reset();
+  ExitStatus result = ExitStatus::kSuccess;
+  {
+    const Interrupt::Running running;
+    result = session.execute(line.verb);
+  }
+  session.setLocation("");
+  status = worse(status, result);
+  if (result == ExitStatus::kCannotConnect || Interrupt::happened()) return false;
+  return result == ExitStatus::kSuccess || settings.force;
+}
+
+}  // namespace
+
+bool runToolCommand(const ToolCommandLine& command, TraceSwitch* trace) {
+  switch (command.command) {
+    case ToolCommand::kQuit:
+      return false;
+    case ToolCommand::kHelp:
+      if (command.argument.empty()) {
+        std::fputs(commandsHelp(), stdout);
+      } else if (std::optional<std::string> help = helpLineOf(command.argument)) {
+        std::printf("%s\n", help->c_str());
+      } else {
+        complain("no help for \"" + command.argument + "\": not a verb or a command");
+      }
+      std::fflush(stdout);
+      return true;
+    case ToolCommand::kTrace:
+      if (command.argument != "on" && command.argument != "off") {
+        complain("trace takes on or off");
+      } else if (trace == nullptr) {
+        complain("the trace cannot be switched here: CMDSQL_TRACE is set");
+      } else {
+        trace->set(command.argument == "on");
+      }
+      return true;
+    case ToolCommand::kSource:
+    case ToolCommand::kStatus:
+    case ToolCommand::kUse:
+      break;
+  }
+  return true;
+}
+
 bool parseScript(const std::string& name, std::string_view text, TerminalEncoding encoding,
                  Script& script, std::string& error) {
   script.name = name;
@@ -64,11 +165,8 @@ bool parseScript(const std::string& name, std::string_view text, TerminalEncodin
   std::istringstream lines{std::string(text)};
   for (std::string physical; std::getline(lines, physical);) {
     ++number;
-    const std::string where = name + ":" + std::to_string(number) + ": ";
-    if (std::optional<std::string> problem = encoding == TerminalEncoding::kUtf8
-                                                 ? unconvertibleCharacter(physical)
-                                                 : notGbkText(physical)) {
-      error = where + *problem;
+    if (std::optional<std::string> problem = unreadableLine(physical, encoding)) {
+      error = name + ":" + std::to_string(number) + ": " + *problem;
       return false;
     }
     if (!joiner.pending()) {
@@ -83,24 +181,11 @@ bool parseScript(const std::string& name, std::string_view text, TerminalEncodin
     }
     if (!joiner.add(physical)) continue;
     ScriptLine line;
-    line.number = first;
-    line.text = joiner.take();
-    std::string reason;
-    switch (parseScriptLine(line.text, line.verb, reason)) {
-      case ScriptLineKind::kError:
-        error = name + ":" + std::to_string(first) + ": " + reason;
-        return false;
-      case ScriptLineKind::kVerb:
-        line.isVerb = true;
-        break;
-      case ScriptLineKind::kSkip:
-        break;
-    }
+    if (!parseCommand(name, first, joiner.take(), line, error)) return false;
     script.lines.push_back(std::move(line));
   }
   if (joiner.pending()) {
-    error = name + ":" + std::to_string(first) + ": the command ends with the script" +
-            (joiner.unbalanced() ? " while a { is open" : " after a \\");
+    error = endedEarly(name, first, joiner);
     return false;
   }
   return true;
@@ -125,18 +210,47 @@ bool loadScript(const std::string& path, TerminalEncoding encoding, Script& scri
 ExitStatus runScript(const Script& script, Session& session, ScriptSettings settings) {
   ExitStatus status = ExitStatus::kSuccess;
   for (const ScriptLine& line : script.lines) {
-    if (settings.echo && !line.text.empty()) {
-      std::printf("%s%s\n", line.isVerb ? "cmdsql> " : "", line.text.c_str());
-      std::fflush(stdout);
-    }
-    if (!line.isVerb) continue;
-    session.setLocation(script.name + ":" + std::to_string(line.number));
-    const ExitStatus result = session.execute(line.verb);
-    status = worse(status, result);
-    if (result == ExitStatus::kCannotConnect) break;
-    if (result != ExitStatus::kSuccess && !settings.force) break;
+    if (!runLine(line, script.name, session, settings, status)) break;
   }
-  session.setLocation("");
+  return status;
+}
+
+ExitStatus runStream(std::istream& in, const std::string& name, TerminalEncoding encoding,
+                     Session& session, ScriptSettings settings) {
+  ExitStatus status = ExitStatus::kSuccess;
+  CommandJoiner joiner(encoding);
+  int number = 0;
+  int first = 0;
+  for (std::string physical; std::getline(in, physical);) {
+    if (++number == 1 && physical.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      physical.erase(0, kByteOrderMark.size());
+    }
+    std::string error;
+    if (std::optional<std::string> problem = unreadableLine(physical, encoding)) {
+      complain(name + ":" + std::to_string(number) + ": " + *problem);
+      return worse(status, ExitStatus::kUsage);
+    }
+    ScriptLine line;
+    if (!joiner.pending()) {
+      first = number;
+      if (isCommentOrBlank(physical)) {
+        line.number = number;
+        line.text = std::string(withoutLineEnd(physical));
+        runLine(line, name, session, settings, status);
+        continue;
+      }
+    }
+    if (!joiner.add(physical)) continue;
+    if (!parseCommand(name, first, joiner.take(), line, error)) {
+      complain(error);
+      return worse(status, ExitStatus::kUsage);
+    }
+    if (!runLine(line, name, session, settings, status)) return status;
+  }
+  if (joiner.pending()) {
+    complain(endedEarly(name, first, joiner));
+    return worse(status, ExitStatus::kUsage);
+  }
   return status;
 }
 

@@ -1,91 +1,18 @@
 // The operations on Linux: calls of the host's MySQL support component, libcmdsql_mysql.so.
-#include <optional>
 #include <string>
 
-#include "boundary/trace.h"
 #include "cmdsql/mysql_support.h"
 #include "db/operations.h"
-#include "text/text.h"
 
 namespace cmdsql::db {
 namespace {
 
-// The trace's line of a statement with a result set waits until the result is stored, so that
-// it can give the number of rows; a result never stored is reported by the next statement.
-struct PendingSqlLine {
-  ConnectionHandle connection = 0;
-  std::string sql;
-  trace::Stopwatch stopwatch;
-};
-
-std::optional<PendingSqlLine>& pendingSqlLine() {
-  static std::optional<PendingSqlLine> line;
-  return line;
-}
-
-void tracePendingSqlLine(int64_t rows) {
-  std::optional<PendingSqlLine>& line = pendingSqlLine();
-  if (!line) return;
-  trace::sql(line->sql, line->stopwatch.elapsed(), trace::SqlOutcome::rows(rows));
-  line.reset();
-}
-
-bool executeTraced(ConnectionHandle connection, std::string_view sql) {
-  tracePendingSqlLine(-1);
-  trace::Stopwatch stopwatch;
-  const bool ran = cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
-  unsigned errorNumber = 0;
-  int hasResultSet = 0;
-  int64_t count = 0;
-  cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
-  if (!ran) {
-    trace::sql(sql, stopwatch.elapsed(),
-               trace::SqlOutcome::error(errorNumber, cmdsql_mysql_last_error(connection)));
-  } else if (hasResultSet != 0) {
-    pendingSqlLine() = PendingSqlLine{connection, std::string(sql), stopwatch};
-  } else {
-    trace::sql(sql, stopwatch.elapsed(), trace::SqlOutcome::affected(count));
-  }
-  return ran;
-}
-
-// "error 1054 (42S22): Unknown column 'x' in 'field list'", the reason of a refused statement.
-void giveStatementReason(ConnectionHandle connection) {
-  unsigned errorNumber = 0;
-  int hasResultSet = 0;
-  int64_t count = 0;
-  cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
-  trace::reason(concatTexts("error ", numberToText(static_cast<int64_t>(errorNumber)), " (",
-                            cmdsql_mysql_sqlstate(connection),
-                            "): ", cmdsql_mysql_last_error(connection)));
-}
-
 bool execute(ConnectionHandle connection, std::string_view sql) {
-  const bool ran = trace::enabled()
-                       ? executeTraced(connection, sql)
-                       : cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
-  if (!ran) giveStatementReason(connection);
-  return ran;
+  return cmdsql_mysql_execute_statement(connection, sql.data(), sql.size()) == 1;
 }
 
 RecordSetHandle store(ConnectionHandle connection) {
-  const RecordSetHandle recordSet = cmdsql_mysql_store_result(connection);
-  if (recordSet == 0) {
-    // Reading the rows can fail too: the statement was cancelled, the connection lost.
-    unsigned errorNumber = 0;
-    int hasResultSet = 0;
-    int64_t count = 0;
-    cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &count);
-    if (errorNumber != 0) giveStatementReason(connection);
-  }
-  if (trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection) {
-    unsigned errorNumber = 0;
-    int hasResultSet = 0;
-    int64_t rows = -1;
-    cmdsql_mysql_statement_outcome(connection, &errorNumber, &hasResultSet, &rows);
-    tracePendingSqlLine(rows);
-  }
-  return recordSet;
+  return cmdsql_mysql_store_result(connection);
 }
 
 bool read(RecordSetHandle recordSet, int index, const char* name, int output, std::string& out) {
@@ -150,6 +77,18 @@ std::string escape(ConnectionHandle connection, std::string_view text) {
 // The support component issues every record set a handle of its own and keeps each set's current
 // row itself: nothing to forget here.
 void forgetRecordSetPositions() {}
+
+// The support component keeps the outcome of each connection's last statement itself.
+StatementOutcome lastStatementOutcome(ConnectionHandle connection) {
+  StatementOutcome outcome;
+  int hasResultSet = 0;
+  cmdsql_mysql_statement_outcome(connection, &outcome.errorNumber, &hasResultSet, &outcome.count);
+  outcome.hasResultSet = hasResultSet != 0;
+  // For handle 0 the component gives the error of the last failed connect, no statement's.
+  if (connection != 0) outcome.message = cmdsql_mysql_last_error(connection);
+  if (outcome.errorNumber != 0) outcome.sqlState = cmdsql_mysql_sqlstate(connection);
+  return outcome;
+}
 
 const Operations& defaultOperations() {
   static const Operations operations = {execute, store, readTextAt, readTextNamed, readBytes,

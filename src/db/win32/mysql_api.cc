@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "text/text.h"
+
 namespace cmdsql::db {
 namespace {
+
+// Why the API is not bound yet; the empty text once it is.
+std::string& problem() {
+  static std::string text;
+  return text;
+}
 
 // The DLL names to try, in order.
 std::vector<std::string> candidateNames() {
@@ -16,40 +24,57 @@ std::vector<std::string> candidateNames() {
   return {"libmysql.dll", "libmariadb.dll"};
 }
 
-HMODULE findMysqlModule() {
+struct FoundModule {
+  HMODULE module = nullptr;
+  std::string name;
+};
+
+FoundModule findMysqlModule() {
   const std::vector<std::string> names = candidateNames();
   for (const std::string& name : names) {
-    if (HMODULE loaded = GetModuleHandleA(name.c_str())) return loaded;
+    if (HMODULE loaded = GetModuleHandleA(name.c_str())) return {loaded, name};
   }
+  std::string tried;
   for (const std::string& name : names) {
-    if (HMODULE loaded = LoadLibraryA(name.c_str())) return loaded;
+    if (HMODULE loaded = LoadLibraryA(name.c_str())) return {loaded, name};
+    const DWORD error = GetLastError();
+    tried += concatTexts(tried.empty() ? "" : ", ", name, " (Windows error ",
+                         numberToText(static_cast<int64_t>(error)), ")");
   }
-  return nullptr;
+  problem() = concatTexts(
+      names.size() == 1 ? "the MySQL DLL could not be loaded: " : "no MySQL DLL could be loaded: ",
+      tried);
+  return {};
 }
 
 template <typename Function>
-bool bind(HMODULE module, const char* name, Function& target) {
-  FARPROC entry = GetProcAddress(module, name);
+bool bind(const FoundModule& found, const char* name, Function& target) {
+  FARPROC entry = GetProcAddress(found.module, name);
   // FARPROC is a generic function pointer; the C API's own signature is stated by `target`.
   target = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(entry));
+  if (entry == nullptr) {
+    problem() = concatTexts("the MySQL DLL ", found.name, " lacks the function ", name);
+  }
   return entry != nullptr;
 }
 
-bool bindAll(HMODULE module, MysqlApi& api) {
-  return bind(module, "mysql_real_query", api.realQuery) &&
-         bind(module, "mysql_store_result", api.storeResult) &&
-         bind(module, "mysql_free_result", api.freeResult) &&
-         bind(module, "mysql_num_fields", api.numFields) &&
-         bind(module, "mysql_fetch_field_direct", api.fetchFieldDirect) &&
-         bind(module, "mysql_fetch_row", api.fetchRow) &&
-         bind(module, "mysql_fetch_lengths", api.fetchLengths) &&
-         bind(module, "mysql_data_seek", api.dataSeek) &&
-         bind(module, "mysql_row_tell", api.rowTell) &&
-         bind(module, "mysql_row_seek", api.rowSeek) &&
-         bind(module, "mysql_real_escape_string", api.realEscapeString) &&
-         bind(module, "mysql_field_count", api.fieldCount) &&
-         bind(module, "mysql_more_results", api.moreResults) &&
-         bind(module, "mysql_next_result", api.nextResult);
+bool bindAll(const FoundModule& found, MysqlApi& api) {
+  return bind(found, "mysql_real_query", api.realQuery) &&
+         bind(found, "mysql_store_result", api.storeResult) &&
+         bind(found, "mysql_free_result", api.freeResult) &&
+         bind(found, "mysql_num_fields", api.numFields) &&
+         bind(found, "mysql_fetch_field_direct", api.fetchFieldDirect) &&
+         bind(found, "mysql_fetch_row", api.fetchRow) &&
+         bind(found, "mysql_fetch_lengths", api.fetchLengths) &&
+         bind(found, "mysql_data_seek", api.dataSeek) &&
+         bind(found, "mysql_row_tell", api.rowTell) && bind(found, "mysql_row_seek", api.rowSeek) &&
+         bind(found, "mysql_real_escape_string", api.realEscapeString) &&
+         bind(found, "mysql_field_count", api.fieldCount) &&
+         bind(found, "mysql_more_results", api.moreResults) &&
+         bind(found, "mysql_next_result", api.nextResult) &&
+         bind(found, "mysql_errno", api.errorNumber) && bind(found, "mysql_error", api.error) &&
+         bind(found, "mysql_sqlstate", api.sqlState) &&
+         bind(found, "mysql_affected_rows", api.affectedRows);
 }
 
 }  // namespace
@@ -60,10 +85,15 @@ const MysqlApi* mysqlApi() {
   static MysqlApi api;
   static bool bound = false;
   if (!bound) {
-    HMODULE module = findMysqlModule();
-    bound = module != nullptr && bindAll(module, api);
+    const FoundModule found = findMysqlModule();
+    bound = found.module != nullptr && bindAll(found, api);
+    if (bound) problem().clear();
   }
   return bound ? &api : nullptr;
+}
+
+std::string mysqlApiProblem() {
+  return problem();
 }
 
 }  // namespace cmdsql::db

@@ -18,6 +18,7 @@
 #define CMDSQL_DB_WIN32_MYSQL_API_H_
 
 #include <cstdint>
+#include <string>
 
 namespace cmdsql::db {
 
@@ -46,11 +47,19 @@ struct MysqlApi {
   unsigned int(CMDSQL_MYSQL_CALL* fieldCount)(Mysql*);
   char(CMDSQL_MYSQL_CALL* moreResults)(Mysql*);
   int(CMDSQL_MYSQL_CALL* nextResult)(Mysql*);
+  unsigned int(CMDSQL_MYSQL_CALL* errorNumber)(Mysql*);
+  const char*(CMDSQL_MYSQL_CALL* error)(Mysql*);
+  const char*(CMDSQL_MYSQL_CALL* sqlState)(Mysql*);
+  unsigned long long(CMDSQL_MYSQL_CALL* affectedRows)(Mysql*);
 };
 
 // The bound API, or null when no MySQL DLL could be found or it lacks one of the functions
 // (then every database operation fails).
 const MysqlApi* mysqlApi();
+
+// Why mysqlApi() is null, for the reasons of the operations that fail: the DLLs that could not
+// be loaded, or the DLL and the first function it lacks.  The empty text once bound.
+std::string mysqlApiProblem();
 
 // A field's name: the first member of MYSQL_FIELD is `char* name` in every version of the API.
 inline const char* fieldName(const MysqlField* field) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/routine_loader.h"
+#include "text/text.h"
 
 namespace cmdsql {
 namespace {
@@ -75,17 +76,21 @@ class LoadedLibraries {
                               [&](const auto& entry) { return entry.first == file; });
     if (found != libraries_.end()) return found->second;
     if (!segmentsWithinFile(file)) {
-      if (failure != nullptr) *failure = file + ": the file ends before its segments do";
+      if (failure != nullptr) *failure = cannotLoad(file, "the file ends before its segments do");
       return nullptr;
     }
     dlerror();  // forget any earlier message so that the one read below is this call's
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      if (failure != nullptr) *failure = loaderMessage();
+      if (failure != nullptr) *failure = cannotLoad(file, loaderMessage());
       return nullptr;
     }
     libraries_.emplace_back(file, handle);
     return handle;
+  }
+
+  static std::string cannotLoad(const std::string& file, const std::string& why) {
+    return "the routine library " + file + " cannot be loaded (system: " + why + ")";
   }
 
   static std::string loaderMessage() {
@@ -112,15 +117,16 @@ RoutineEntry bindRoutine(std::string_view libraryFile, std::string_view entryNam
                          std::string* failure) {
   // The empty file name is refused: dlopen would hand back the main program itself.
   if (!usableName(libraryFile) || !usableName(entryName)) {
-    if (failure != nullptr) *failure = "empty library file or entry name";
+    if (failure != nullptr) *failure = "a Call statement without a library file or an entry name";
     return nullptr;
   }
   void* library = loadedLibraries().open(std::string(libraryFile), failure);
   if (library == nullptr) return nullptr;
-  dlerror();
   void* entry = dlsym(library, std::string(entryName).c_str());
   if (entry == nullptr) {
-    if (failure != nullptr) *failure = LoadedLibraries::loaderMessage();
+    if (failure != nullptr) {
+      *failure = concatTexts("the routine library ", libraryFile, " has no entry ", entryName);
+    }
     return nullptr;
   }
   return reinterpret_cast<RoutineEntry>(entry);

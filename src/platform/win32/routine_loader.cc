@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/routine_loader.h"
+#include "text/text.h"
 
 namespace cmdsql {
 namespace {
@@ -45,15 +46,16 @@ class LoadedLibraries {
     if (found != libraries_.end()) return found->second;
     HMODULE module = LoadLibraryA(systemPath(file).c_str());
     if (module == nullptr) {
-      if (failure != nullptr) *failure = systemMessage("LoadLibraryA", GetLastError());
+      const DWORD error = GetLastError();
+      if (failure != nullptr) {
+        *failure =
+            concatTexts("the routine library ", file, " cannot be loaded (system: Windows error ",
+                        numberToText(static_cast<int64_t>(error)), ")");
+      }
       return nullptr;
     }
     libraries_.emplace_back(file, module);
     return module;
-  }
-
-  static std::string systemMessage(const char* operation, DWORD code) {
-    return std::string(operation) + " failed with error " + std::to_string(code);
   }
 
  private:
@@ -74,15 +76,16 @@ bool usableName(std::string_view name) {
 RoutineEntry bindRoutine(std::string_view libraryFile, std::string_view entryName,
                          std::string* failure) {
   if (!usableName(libraryFile) || !usableName(entryName)) {
-    if (failure != nullptr) *failure = "empty library file or entry name";
+    if (failure != nullptr) *failure = "a Call statement without a library file or an entry name";
     return nullptr;
   }
   HMODULE library = loadedLibraries().open(std::string(libraryFile), failure);
   if (library == nullptr) return nullptr;
   FARPROC entry = GetProcAddress(library, std::string(entryName).c_str());
   if (entry == nullptr) {
-    if (failure != nullptr)
-      *failure = LoadedLibraries::systemMessage("GetProcAddress", GetLastError());
+    if (failure != nullptr) {
+      *failure = concatTexts("the routine library ", libraryFile, " has no entry ", entryName);
+    }
     return nullptr;
   }
   // FARPROC is a generic function pointer; going through void (*)() states that the entry is

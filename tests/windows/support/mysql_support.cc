@@ -6,6 +6,7 @@
 // a dangling pointer, which a host must not pass on (the tests that do so on Linux are left out
 // of the Windows runs).
 #include <mysql.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,7 +57,9 @@ int32_t cmdsql_mysql_connect(const char* host, unsigned int port, const char* us
   return asHandle(mysql);
 }
 
-int32_t cmdsql_mysql_adopt(void* mysql) { return asHandle(mysql); }
+int32_t cmdsql_mysql_adopt(void* mysql) {
+  return asHandle(mysql);
+}
 
 const char* cmdsql_mysql_last_error(int32_t connection) {
   return connection == 0 ? connectError().c_str() : mysql_error(asMysql(connection));
@@ -82,6 +85,17 @@ void cmdsql_mysql_free(int32_t record_set) {
 
 void cmdsql_mysql_disconnect(int32_t connection) {
   if (MYSQL* mysql = asMysql(connection)) mysql_close(mysql);
+}
+
+// A Windows host reads the reason of the last failed call from cmdsql.dll itself, through its
+// export cmdsql_last_reason (ordinal 11); null when the DLL is not loaded or has no such export.
+const char* cmdsql_mysql_last_reason(void) {
+  HMODULE dll = GetModuleHandleA("cmdsql.dll");
+  if (dll == nullptr) return nullptr;
+  using LastReason = const char*(__stdcall*)();
+  FARPROC entry = GetProcAddress(dll, "cmdsql_last_reason");
+  if (entry == nullptr) return nullptr;
+  return reinterpret_cast<LastReason>(reinterpret_cast<void (*)()>(entry))();
 }
 
 }  // extern "C"

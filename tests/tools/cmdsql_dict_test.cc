@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "cmdsql/cmdsql.h"
-#include "db/dictionary_fixture.h"
 #include "dictionary/command_table.h"
+#include "dictionary/dictionary_fixture.h"
 
 namespace cmdsql::test {
 namespace {
@@ -213,17 +213,17 @@ namespace fs = std::filesystem;
 
 TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
   const std::string mdb = directory_.file("d.mdb");
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.password = "密码";
-  options.valueKind = dict::ColumnKind::kMemo;
+  options.valueKind = dictionary::ColumnKind::kMemo;
   options.movedRecords = {1};
   options.extraColumns = 2;
   std::string bytes, error;
   const std::string longValue = "LEFT(X," + std::string(6000, '9') + ")";
-  ASSERT_TRUE(dict::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
-                                         {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
-                                         {"字符串_长()", longValue}},
-                                        options, bytes, error))
+  ASSERT_TRUE(dictionary::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
+                                               {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
+                                               {"字符串_长()", longValue}},
+                                              options, bytes, error))
       << error;
   std::ofstream(mdb, std::ios::binary) << bytes;
   const Result tables = dict("tables " + shellQuoted(mdb) + " --password 密码");
@@ -302,6 +302,9 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     std::getline(fields, tableAsGbk, '\t');
     gbkNames[{file, table}] = tableAsGbk;
   }
+  // Every table mdb-tables lists, every column, against what mdb-export prints (sorted lines:
+  // it prints a moved row where it lies).  The Jet 3 files whose header says 1252 and whose
+  // text is GBK are read once more as GBK, against mdb-export told the same.
   int identical = 0, refused = 0, misread = 0;
   for (const auto& entry : fs::directory_iterator(root / "files")) {
     const std::string file = entry.path().string();
@@ -310,25 +313,26 @@ TEST_F(CmdsqlDictTest, ExportPrintsRealFilesAsMdbExportDoes) {
     const auto password = passwords.find(entry.path().filename().string());
     const std::string options =
         password == passwords.end() ? "" : " --password=" + shellQuoted(password->second);
-    const std::string western = "CMDSQL_DICTIONARY_CODEPAGE=1252";
-    const Result tables = dict("tables " + shellQuoted(file) + options, western);
+    const Result tables =
+        dict("tables " + shellQuoted(file) + options, "CMDSQL_DICTIONARY_CODEPAGE=1252");
     EXPECT_EQ(tables.status, 0) << tables.err;
-    const std::vector<std::string> listed = sortedLines(tables.out);
-    for (const auto& expected : fs::directory_iterator(root / "expected" / name)) {
-      std::string table = expected.path().stem().string();
-      std::string environment = western;
-      if (table.ends_with(".gbk")) {
-        table = gbkNames[{name, table.substr(0, table.size() - 4)}];
-        environment = "";
-      } else {
-        EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), table)) << table;
-      }
-      SCOPED_TRACE(table + (environment.empty() ? " read as GBK" : ""));
+    EXPECT_EQ(sortedLines(tables.out),
+              sortedLines(run("'" MDB_TABLES_PROGRAM "' -1 " + shellQuoted(file))));
+    std::vector<std::pair<std::string, bool>> readings;  // table, as GBK
+    for (const std::string& table : sortedLines(tables.out)) readings.push_back({table, false});
+    for (const auto& [key, asGbk] : gbkNames) {
+      if (key.first == name) readings.push_back({asGbk, true});
+    }
+    for (const auto& [table, asGbk] : readings) {
+      SCOPED_TRACE(table + (asGbk ? " read as GBK" : ""));
       const Result exported =
-          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options, environment);
-      const bool same =
-          exported.status == 0 && exported.err.empty() &&
-          sortedLines(exported.out) == sortedLines(contents(expected.path().string()));
+          dict("export " + shellQuoted(file) + " " + shellQuoted(table) + options,
+               asGbk ? "" : "CMDSQL_DICTIONARY_CODEPAGE=1252");
+      const std::string expected = run(std::string(asGbk ? "MDB_JET3_CHARSET=GBK " : "") +
+                                       "'" MDB_EXPORT_PROGRAM "' -H -d '\\t' -Q -e -b strip " +
+                                       shellQuoted(file) + " " + shellQuoted(table));
+      const bool same = exported.status == 0 && exported.err.empty() &&
+                        sortedLines(exported.out) == sortedLines(expected);
       EXPECT_TRUE(same) << exported.err;
       (same ? identical : exported.status != 0 ? refused : misread) += 1;
     }
@@ -441,6 +445,11 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
   const std::string tooLong =
       write("long.tsv", "数学_绝对值()\tABS(X)\n数学_长()\t" + std::string(256, 'x') + "\n");
   const std::string notMdb = write("x.mdb", "not a database");
+  // The sample dictionary with its last page, the command table's data, zeroed.
+  std::string zeroedBytes = contents(CMDSQL_SAMPLE_DICTIONARY);
+  std::fill(zeroedBytes.end() - 4096, zeroedBytes.end(), '\0');
+  const std::string zeroed = write("zeroed.mdb", zeroedBytes);
+  const std::string zeroedPage = std::to_string(zeroedBytes.size() / 4096 - 1);
   struct Case {
     std::string arguments;
     int status;
@@ -482,6 +491,9 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
       {"check " + shellQuoted(notMdb), 1,
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
+      {"check " + shellQuoted(zeroed) + " --password 580917", 1,
+       "cmdsql-dict: " + zeroed + ": page " + zeroedPage +
+           " of the usage map of the table on page 4 is not a data page of that table"},
       {"dump " + shellQuoted(missing), 1, "cmdsql-dict: " + missing + ": no such file"},
   };
   for (const Case& c : cases) {
