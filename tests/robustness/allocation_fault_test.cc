@@ -186,7 +186,7 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
         const HandedOut previous = setUp(s);
         allocations.set(n, persistent);
         const std::string answer = answerOf(*lib, steps[s], db->connection(), armedAround);
-        expectReason(steps[s], answer, normal[s]);
+        expectReason(*lib, steps[s], answer, normal[s]);
         EXPECT_TRUE(allocations.hit()) << "the call took another way before the fault";
         EXPECT_TRUE(answer == normal[s] || answer == failureOf(steps[s].what))
             << "answered '" << answer << "'";
@@ -248,7 +248,7 @@ TEST(FirstCallAllocationFault, BuildsTheStateAndReadsTheDictionary) {
     const char* answer = lib.read(command.c_str(), db.connection());
     allocations.armed = false;
     std::string text = answer != nullptr ? answer : "(null)";
-    expectReason({Export::kRead, command}, text, "5");
+    expectReason(lib, {Export::kRead, command}, text, "5");
     next = lib.read(command.c_str(), db.connection());
     return text;
   };

@@ -95,10 +95,12 @@ int withoutReason = 0;
 
 }  // namespace
 
-void expectReason(const Step& step, const std::string& answer, const std::string& normal) {
+void expectReason(Library& lib, const Step& step, const std::string& answer,
+                  const std::string& normal) {
   if (answer != failureOf(step.what) || answer == normal) return;
   ++failures;
-  const std::string reason = cmdsql_mysql_last_reason();
+  const std::string reason = lib.lastReason();
+  EXPECT_EQ(reason, cmdsql_mysql_last_reason()) << "the export and the support component differ";
   if (reason.empty()) ++withoutReason;
   EXPECT_NE(reason, "") << "a failure result without a reason (" << step.command << ")";
 }

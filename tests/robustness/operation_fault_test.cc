@@ -181,7 +181,8 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     std::vector<std::string> answers;
     for (const Step& step : GetParam().steps) {
       answers.push_back(answerOf(*lib, step, db->connection()));
-      if (normal != nullptr) expectReason(step, answers.back(), (*normal)[answers.size() - 1]);
+      if (normal != nullptr)
+        expectReason(*lib, step, answers.back(), (*normal)[answers.size() - 1]);
     }
     countdown.failAt = 0;
     return answers;
