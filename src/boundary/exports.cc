@@ -117,7 +117,12 @@ R call(const Export& e, std::initializer_list<Field> arguments, R failure, Body&
     reason::give("the library was called back from a routine of a Call statement");
     return failure;
   }
-  const std::lock_guard<std::mutex> lock(callLock);
+  std::unique_lock<std::mutex> lock(callLock, std::defer_lock);
+  try {
+    lock.lock();
+  } catch (...) {  // the system refused the lock: nothing of the state may be touched
+    return failure;
+  }
   insideCall = true;
   struct Leave {
     ~Leave() { insideCall = false; }
@@ -310,7 +315,12 @@ const char* CMDSQL_STDCALL cmdsql_read(const char* command, int32_t connection) 
 // call of its own: the reason stays for the next caller too.
 const char* CMDSQL_STDCALL cmdsql_last_reason(void) {
   if (cmdsql::insideCall) return "";
-  const std::lock_guard<std::mutex> lock(cmdsql::callLock);
+  std::unique_lock<std::mutex> lock(cmdsql::callLock, std::defer_lock);
+  try {
+    lock.lock();
+  } catch (...) {
+    return "";
+  }
   return cmdsql::reason::last();
 }
 
