@@ -54,9 +54,10 @@ struct Name {
   std::string_view sqlName;
 };
 
-// The names of the text, left to right, outside the values.  Each is as long as it can be, so
-// that the pass over it never reads a character twice.  The places where a prefix may begin are
-// found by their first byte, then put on a character boundary.
+// The names of the text that may be replaced, left to right, outside the values: the function
+// names the dictionary translates, each with its SQL name, and the names without "(".  Each is as
+// long as it can be, so that the pass over it never reads a character twice.  The places where a
+// prefix may begin are found by their first byte, then put on a character boundary.
 std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
   const std::string_view text = placed.text;
   std::vector<Name> names;
@@ -96,9 +97,17 @@ std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
            prefixes.at(stretch, end) == 0) {
       end += static_cast<std::size_t>(characterLength(stretch, end));
     }
-    if (names.empty()) names.reserve(8);
-    names.push_back({candidate, end, end < stop && text[end] == '(', {}});
+    Name name{candidate, end, end < stop && text[end] == '(', {}};
     i = end;
+    if (name.function) {
+      // Looked up where it stands: a probe of the dictionary's table costs what a memo would.
+      const std::optional<std::string_view> sqlName =
+          dictionary::functionSqlName(text.substr(candidate, end - candidate));
+      if (!sqlName) continue;
+      name.sqlName = *sqlName;
+    }
+    if (names.empty()) names.reserve(8);
+    names.push_back(name);
   }
   return names;
 }
@@ -151,23 +160,14 @@ PlacedText translateFunctionNames(PlacedText statement) {
   }
 
   const Prefixes prefixes(libraryState().categoryPrefixes);
-  // Each function name is looked up where it stands: a probe of the dictionary's table costs what
-  // a memo of the names would.  The names that came out translated are then replaced wherever
-  // they stand, with or without a "(".
+  // The names that came out translated are replaced wherever they stand, with or without a "(".
   const std::string_view text = statement.text;
   std::vector<Name> names = namesOf(statement, prefixes);
   bool any = false;
   bool withoutParenthesis = false;
-  for (Name& name : names) {
-    if (!name.function) {
-      withoutParenthesis = true;
-      continue;
-    }
-    const std::optional<std::string_view> sqlName =
-        dictionary::functionSqlName(text.substr(name.begin, name.end - name.begin));
-    if (!sqlName) continue;
-    name.sqlName = *sqlName;
-    any = true;
+  for (const Name& name : names) {
+    any = any || name.function;
+    withoutParenthesis = withoutParenthesis || !name.function;
   }
   if (!any) {
     trace::stage("translate", statement.text);
