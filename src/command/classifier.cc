@@ -44,7 +44,7 @@ bool isKindLetter(std::string_view letter) {
 
 }  // namespace
 
-void classifyCommand(std::string_view command, CommandKind kind) {
+bool classifyCommand(std::string_view command, CommandKind kind) {
   LibraryState& state = libraryState();
   state.rawCommand.clear();
   state.readStatements.clear();
@@ -52,10 +52,7 @@ void classifyCommand(std::string_view command, CommandKind kind) {
   state.updateStatements.clear();
   state.callStatements.clear();
 
-  if (!hasKindMarker(command)) {
-    state.rawCommand = std::string(command);
-    return;
-  }
+  if (!hasKindMarker(command)) return true;
 
   const KindInfo info = kindInfo(kind);
   StatementList& list = state.*info.list;
@@ -73,10 +70,11 @@ void classifyCommand(std::string_view command, CommandKind kind) {
     }
     if (kind == CommandKind::Call && (!piece.starts_with('{') || !piece.ends_with('}') ||
                                       !isCharacterStart(piece, piece.size() - 1))) {
-      return;
+      return false;
     }
     list.push_back(std::move(piece));  // the pieces are this call's own: no second copy
   }
+  return false;
 }
 
 }  // namespace cmdsql
