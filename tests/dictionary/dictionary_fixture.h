@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "jet_writer.h"
+#include "dictionary/jet_writer.h"
 
 namespace cmdsql::test {
 
@@ -39,11 +39,11 @@ class TemporaryDirectory {
 // Writes a dictionary file (UTF-8 records) and fails the test when that is not possible.
 inline void writeDictionary(const std::string& path, const Records& records,
                             const std::string& password = "", uint8_t version = dictionary::kJet4) {
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.version = version;
   options.password = password;
   std::string bytes, error;
-  ASSERT_TRUE(dict::buildDictionaryFile(records, options, bytes, error)) << error;
+  ASSERT_TRUE(dictionary::buildDictionaryFile(records, options, bytes, error)) << error;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.flush());
