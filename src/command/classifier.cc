@@ -28,9 +28,16 @@ KindInfo kindInfo(CommandKind kind) {
   return {"I", &LibraryState::insertStatements};
 }
 
+// Whether the command holds "&Z&", "&R&", "&I&" or "&U&", written exactly: one pass over its
+// "&"s, which are never the second byte of a character.
 bool hasKindMarker(std::string_view command) {
-  for (const char* marker : {"&Z&", "&R&", "&I&", "&U&"}) {
-    if (findText(command, marker) != -1) return true;
+  for (std::size_t i = command.find('&'); i != std::string_view::npos && i + 2 < command.size();
+       i = command.find('&', i + 1)) {
+    const char letter = command[i + 1];
+    if (command[i + 2] == '&' &&
+        (letter == 'Z' || letter == 'R' || letter == 'I' || letter == 'U')) {
+      return true;
+    }
   }
   return false;
 }

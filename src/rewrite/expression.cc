@@ -1,5 +1,6 @@
 #include "rewrite/expression.h"
 
+#include <array>
 #include <optional>
 #include <span>
 
@@ -45,16 +46,24 @@ struct OwnText {
   bool holdsOperator = false;
 };
 
+// The bytes that ownTextOf looks for.
+constexpr auto kSyntaxBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned char c : {'"', '+', '-', '*', '/'}) bytes[c] = true;
+  return bytes;
+}();
+
 OwnText ownTextOf(const Piece& piece) {
   OwnText own;
   std::size_t from = 0;
   auto look = [&](std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const char c = piece.text[i];
+      if (!kSyntaxBytes[static_cast<unsigned char>(c)]) continue;
       if (c == '"') {
         if (own.firstQuote == std::string_view::npos) own.firstQuote = i;
         own.lastQuote = i;
-      } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+      } else {
         own.holdsOperator = true;
       }
     }
