@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/small_list.h"
+
 namespace cmdsql {
 
 template <typename Value>
@@ -57,7 +59,7 @@ class ViewMap {
   struct Entry {
     std::string_view key;
     std::size_t hash;
-    Value value;
+    Value value{};
   };
 
   void place(std::size_t index) {
@@ -72,7 +74,7 @@ class ViewMap {
     for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
-  std::vector<Entry> entries_;
+  SmallList<Entry, kListed> entries_;
   std::vector<uint32_t> slots_;  // 1 + the entry's index, 0 for a free slot
 };
 
