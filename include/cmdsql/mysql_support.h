@@ -143,6 +143,17 @@ CMDSQL_MYSQL_API int cmdsql_mysql_read_field(int32_t record_set, int32_t index, 
  * handle or index.  A record set without rows describes its columns all the same. */
 CMDSQL_MYSQL_API int cmdsql_mysql_column_is_blob(int32_t record_set, int32_t index);
 
+/* The name of column `index` (0-based) of the record set, as the server gives it (GBK), valid
+ * while the record set lives; null for a bad handle or index. */
+CMDSQL_MYSQL_API const char* cmdsql_mysql_column_name(int32_t record_set, int32_t index);
+
+/* 1 when field `index` (0-based) of the current row is NULL; 0 otherwise, also when there is no
+ * current row or for a bad handle or index. */
+CMDSQL_MYSQL_API int cmdsql_mysql_field_is_null(int32_t record_set, int32_t index);
+
+/* The number of rows of the record set, wherever it stands; -1 for a bad handle. */
+CMDSQL_MYSQL_API int64_t cmdsql_mysql_row_count(int32_t record_set);
+
 /* For traces: what the last statement on the connection did.  Sets *error_number (0 when it ran),
  * *has_result_set (1 when it gave one) and *count: the affected rows, or for a result set its
  * number of rows once it has been stored (-1 before).  0 for a bad handle, 1 otherwise. */

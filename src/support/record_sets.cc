@@ -111,4 +111,29 @@ int cmdsql_mysql_column_is_blob(int32_t record_set, int32_t index) {
   });
 }
 
+const char* cmdsql_mysql_column_name(int32_t record_set, int32_t index) {
+  return noThrow(static_cast<const char*>(nullptr), [&]() -> const char* {
+    auto r = findRecordSet(record_set);
+    if (r == nullptr || index < 0) return nullptr;
+    if (static_cast<unsigned int>(index) >= mysql_num_fields(r->result)) return nullptr;
+    return mysql_fetch_field_direct(r->result, static_cast<unsigned>(index))->name;
+  });
+}
+
+int cmdsql_mysql_field_is_null(int32_t record_set, int32_t index) {
+  return noThrow(0, [&] {
+    auto r = findRecordSet(record_set);
+    if (r == nullptr || r->row == nullptr || index < 0) return 0;
+    if (static_cast<unsigned int>(index) >= mysql_num_fields(r->result)) return 0;
+    return r->row[index] == nullptr ? 1 : 0;
+  });
+}
+
+int64_t cmdsql_mysql_row_count(int32_t record_set) {
+  return noThrow(int64_t{-1}, [&]() -> int64_t {
+    auto r = findRecordSet(record_set);
+    return r == nullptr ? -1 : static_cast<int64_t>(mysql_num_rows(r->result));
+  });
+}
+
 }  // extern "C"

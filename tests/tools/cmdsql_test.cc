@@ -121,7 +121,8 @@ TEST_F(CmdsqlTest, ScriptRunsEveryVerbAndCarriesStateFromLineToLine) {
       {"vars 2001,数学", "2"},
       {"read {&R&select 姓名 from 学生 where 学号='取变量值(1)'}", "张三"},
       {"read {&R&select 分数 from 成绩 where 学号='取变量值(1)' and 课程='取变量值(2)'}", "95"},
-      {"record select 学号, 姓名, 班级 from 学生 where 学号='2002'", "2002\t李四\t高一(1)班"},
+      {"record select 学号, 姓名, 班级 from 学生 where 学号='2002'",
+       "学号\t姓名\t班级\n2002\t李四\t高一(1)班"},
       {"read \"姓名：\"#\"取字段值(姓名)\"", "姓名：李四"},
       {"read {&R&select 字符串_连接(姓名,'同学') from 学生 where 学号='取变量值(1)'}", "张三同学"},
       {"read {&R&select 姓名 from 学生 where 学号={&R&select 学号 from 成绩 where 分数=99}}",
@@ -311,7 +312,7 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
         "read", "{&R&select 姓名 from 学生 where 学号='取变量值(1)'}"},
        {},
        "",
-       {"1\n2002\n张三\n", "", 0}},
+       {"1\n学号\n2002\n张三\n", "", 0}},
       // Verbs without their argument, and other usage errors.
       {{"read"}, {}, "", {"", "read needs a command", 2}},
       {{"call"}, {}, "", {"", "call needs a command", 2}},
@@ -360,6 +361,12 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
        {},
        "",
        {"read CMD                 evaluates a read command and prints its text\n", "", 0}},
+      {{"help", "trace"},
+       {},
+       "",
+       {"trace on|off             switches the library's trace (to stderr or --trace's file)\n", "",
+        0}},
+      {{"help", "nosuch"}, {}, "", {"", "no help for \"nosuch\": not a verb or a command", 2}},
       {{"update", "--help"},
        {},
        "",
@@ -376,6 +383,71 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
   }
   EXPECT_FALSE(fs::exists(photo)) << "a failed photo leaves no file";
   EXPECT_EQ(score("2001", "数学"), "95") << "a failed option ran the verb";
+}
+
+// query and record show a result as the mysql client does, in each of its formats.
+TEST_F(CmdsqlTest, QueryAndRecordShowResultsInTheFormatsOfTheMysqlClient) {
+  const std::string two = "select 学号, 姓名 from 学生 where 学号 in ('2001','2002') order by 1";
+  const std::string odd = "select 'a\tb\\\\c' as v, NULL as n, '' as e";
+  const fs::path tee = dir_ / "tee";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      // Batch, the default for a pipe: names first, NULL as NULL, tab and backslash escaped.
+      {{"query", two}, "学号\t姓名\n2001\t张三\n2002\t李四\n"},
+      {{"query", odd}, "v\tn\te\na\\tb\\\\c\tNULL\t\n"},
+      {{"-N", "-r", "query", odd}, "a\tb\\c\tNULL\t\n"},
+      {{"-B", "query", "select 1 from 学生 where 0"}, "1\n"},
+      // The table, wide characters two columns each.
+      {{"-t", "query", two},
+       "+------+------+\n| 学号 | 姓名 |\n+------+------+\n| 2001 | 张三 |\n| 2002 | 李四 |\n"
+       "+------+------+\n2 rows in set\n"},
+      {{"-t", "-N", "query", "select NULL as n"}, "+------+\n| NULL |\n+------+\n1 row in set\n"},
+      {{"-t", "query", "select 1 from 学生 where 0"}, "Empty set\n"},
+      {{"-t", "query", "update 学生 set 姓名=姓名 where 0"}, "Query OK, 0 rows affected\n"},
+      // Vertical, with -E or a trailing \G.
+      {{"-E", "query", two},
+       "*************************** 1. row ***************************\n学号: 2001\n姓名: 张三\n"
+       "*************************** 2. row ***************************\n学号: 2002\n姓名: 李四\n"
+       "2 rows in set\n"},
+      {{"-e", "record " + two + " \\G"},
+       "*************************** 1. row ***************************\n学号: 2001\n姓名: 张三\n"
+       "row 1 of 2\n"},
+      {{"-t", "record", two},
+       "+------+------+\n| 学号 | 姓名 |\n+------+------+\n| 2001 | 张三 |\n+------+------+\n"
+       "row 1 of 2\n"},
+      {{"--tee=" + tee.string(), "query", "select 'teed'"}, "teed\nteed\n"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& argument : c.arguments) what += argument + " ";
+    expectRun(cmdsql(c.arguments), {c.out, "", 0}, what);
+  }
+  EXPECT_EQ(readFile(tee), "teed\nteed\n");
+  expectRun(cmdsql({"query", "select nosuch"}),
+            {"", "cmdsql: error 1054 (42S22): Unknown column 'nosuch' in ", 1}, "error");
+}
+
+// cmdsql translate needs no server: the command after the library's substitution and
+// translation, and each function name the dictionary does not hold.
+TEST_F(CmdsqlTest, TranslateShowsTheCommandAsTheLibraryRewritesItWithoutAServer) {
+  const std::vector<std::string> noServer = {"--no-defaults", "-S", "/nonexistent", "--vars", "7"};
+  auto run = [&](const std::vector<std::string>& arguments, const Environment& extra = {}) {
+    std::vector<std::string> all = noServer;
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return bare(all, extra);
+  };
+  expectRun(run({"translate", "{&R&select 数学_绝对值(取变量值(1)), 字符串_连接('a','b')}"}),
+            {"{&R&select ABS(7), CONCAT('a','b')}\n", "", 0}, "known names");
+  expectRun(run({"translate", "{&R&select 数学_绝对值(1) + 数学_没有(2) + 数学_没有(3)}"}),
+            {"{&R&select ABS(1) + 数学_没有(2) + 数学_没有(3)}\n",
+             "cmdsql: not in the dictionary: 数学_没有()\n", 1},
+            "an unknown name");
+  const std::string missing = (dir_ / "none.mdb").string();
+  expectRun(run({"translate", "{&R&select 数学_绝对值(1)}"}, {{"CMDSQL_DICTIONARY", missing}}),
+            {"", "the command dictionary cannot be opened: " + missing, 1}, "no dictionary");
 }
 
 // The row that an insert wrote without a field is in the table, and the message says so, so that
@@ -724,6 +796,15 @@ TEST_F(ReplTest, CtrlCOnAOneShotVerbCancelsItsStatement) {
   EXPECT_EQ(running("select sleep(20)"), 0);
 }
 
+// On a terminal an empty answer is told apart from a blank line; a pipe gets the blank line.
+TEST_F(ReplTest, AnEmptyAnswerOnATerminalSaysSo) {
+  std::vector<std::string> arguments = login();
+  arguments.insert(arguments.end(), {"read", "{&R&select NULL}"});
+  terminal_ = std::make_unique<Terminal>(CMDSQL_TOOL_PATH, arguments, environment());
+  EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
+  EXPECT_EQ(terminal_->output(), "(empty text)\r\n");
+}
+
 // The REPL's commands as the mysql client has them, and the banner that says where it is.
 TEST_F(ReplTest, StatusUseSourceAndClearAsTheMysqlClientHasThem) {
   writeFile(dir_ / "sourced", "vars 2001,数学\n");
@@ -738,7 +819,7 @@ TEST_F(ReplTest, StatusUseSourceAndClearAsTheMysqlClientHasThem) {
   EXPECT_TRUE(line("\\s", "insert buffer    成绩.学号")) << terminal_->output();
   for (const std::string& shown :
        {"database         " + server_.database, std::string("variables        2001,数学 (2)"),
-        std::string("current record   2002\t李四"),
+        std::string("current record   学号=2002  姓名=李四"),
         std::string("dictionary       ") + CMDSQL_SAMPLE_DICTIONARY}) {
     EXPECT_NE(terminal_->output().find(shown, status), std::string::npos) << shown;
   }

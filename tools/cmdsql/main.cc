@@ -2,6 +2,7 @@
 // script.h for scripts and the REPL, and session.h for what each verb prints.
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -22,10 +23,12 @@
 #include "interrupt.h"
 #include "library.h"
 #include "options.h"
+#include "output.h"
 #include "repl_host.h"
 #include "script.h"
 #include "session.h"
 #include "trace_switch.h"
+#include "translate_verb.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -153,8 +156,8 @@ std::optional<int> printInformation(const Options& options) {
     return 0;
   }
   if (options.help) {
-    if (options.helpVerb) {
-      std::printf("%s\n", std::string(verbHelp(*options.helpVerb)).c_str());
+    if (options.helpLine) {
+      std::printf("%s\n", options.helpLine->c_str());
     } else {
       std::fputs(usageText(), stdout);
       std::printf("\nNow (cmdsql --print-settings):\n%s", settingsText(options).c_str());
@@ -188,6 +191,10 @@ std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
       options.verb.verb == Verb::kRepl && !options.encodingGiven && !localeIsUtf8();
   if (!loadInput(options, preparation.script, error) ||
       !configureTrace(options, preparation.traceSwitch, preparation.traceSwitchable, error)) {
+    complain(error);
+    return ExitStatus::kUsage;
+  }
+  if (options.tee && !openTee(*options.tee, error)) {
     complain(error);
     return ExitStatus::kUsage;
   }
@@ -270,6 +277,10 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
     settings.showWarnings = options.showWarnings;
+    settings.format.format = options.format.value_or(
+        isatty(STDOUT_FILENO) != 0 ? ResultFormat::kTable : ResultFormat::kBatch);
+    settings.format.columnNames = !options.skipColumnNames;
+    settings.format.raw = options.raw;
     settings.interactive = repl;
     settings.verbose = options.verbose;
     Session session(
@@ -306,6 +317,16 @@ int run(int argc, char** argv) {
     return static_cast<int>(ExitStatus::kUsage);
   }
   if (const std::optional<int> status = printInformation(options)) return *status;
+  if (options.verb.verb == Verb::kTranslate) {  // needs no server, nor a password
+    if (!applyOptionFiles(options, error)) {
+      complain(error);
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    Library library;
+    const std::string libraryFile =
+        library.open(libraryPath(options.library), error) ? library.path() : "";
+    return wipeAndReturn(options, translateCommand(options, dictionaryInUse(libraryFile)));
+  }
   Preparation preparation;
   if (const std::optional<ExitStatus> failed = prepare(options, preparation)) {
     return wipeAndReturn(options, *failed);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "option_file.h"
+#include "tool_command.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -124,6 +125,36 @@ const std::vector<OptionSpec>& optionSpecs() {
          o.failEmpty = true;
          return std::nullopt;
        }},
+      {"table", 't', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.format = ResultFormat::kTable;
+         return std::nullopt;
+       }},
+      {"batch", 'B', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.format = ResultFormat::kBatch;
+         return std::nullopt;
+       }},
+      {"vertical", 'E', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.format = ResultFormat::kVertical;
+         return std::nullopt;
+       }},
+      {"skip-column-names", 'N', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.skipColumnNames = true;
+         return std::nullopt;
+       }},
+      {"raw", 'r', Takes::kNothing,
+       [](Options& o, V) -> Result {
+         o.raw = true;
+         return std::nullopt;
+       }},
+      {"tee", 0, Takes::kValue,
+       [](Options& o, V v) -> Result {
+         o.tee = *v;
+         return std::nullopt;
+       }},
       {"show-warnings", 0, Takes::kNothing,
        [](Options& o, V) -> Result {
          o.showWarnings = true;
@@ -224,9 +255,9 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     }
     options.help = true;
     if (words.size() == 2) {
-      options.helpVerb = verbNamed(words[1]);
-      if (!options.helpVerb) {
-        error = "unknown verb \"" + words[1] + "\"";
+      options.helpLine = helpLineOf(words[1]);
+      if (!options.helpLine) {
+        error = "no help for \"" + words[1] + "\": not a verb or a command";
         return false;
       }
     }
@@ -238,7 +269,7 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     return false;
   }
   if (options.help) {
-    options.helpVerb = verb;
+    options.helpLine = std::string(verbHelp(*verb));
     return true;
   }
   options.verb.verb = *verb;
@@ -258,6 +289,9 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     return false;
   } else {
     options.verb.text = text;
+    if (*verb == Verb::kQuery || *verb == Verb::kRecord) {
+      options.verb.vertical = takeVerticalMark(options.verb.text);
+    }
   }
   if (*verb != Verb::kPhoto && *verb != Verb::kRun && !options.verb.outputFile.empty()) {
     error = "-o belongs to photo";
@@ -426,6 +460,8 @@ Verbs (cmdsql help VERB, cmdsql VERB --help):
   call CMD                  runs the Call statements of CMD and prints the last answer
   vars A,B,C                sets the variable values
   record SQL                runs a query and makes its first row the current record
+  query SQL                 runs a query and shows its whole result
+  translate CMD             shows CMD after function-name translation (and --vars); no server
   run FILE                  runs a script of such lines ("#" begins a comment line; - reads
                             standard input); it stops at the first line that fails
   repl                      the same verbs interactively
@@ -443,6 +479,13 @@ Other options:
   --encoding=E        utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
   --fail-empty        exit with 1 when a command yields the empty text
   --show-warnings     after each verb, print the warnings the server kept of its last statement
+  -t, --table         query and record as a table (the default on a terminal)
+  -B, --batch         ... as tab-separated lines, NULL as NULL, \t \n \\ escaped (the default
+                      otherwise)
+  -E, --vertical      ... one "name: value" line a column (also SQL\G)
+  -N, --skip-column-names  ... without the column names
+  -r, --raw           ... batch values unescaped
+  --tee=FILE          append what cmdsql prints on standard output to FILE too
   --dry-run           run inside a transaction that is rolled back at the end
   --echo              print each line of a script (run FILE, -e lines, standard input) before
                       its result

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "result_format.h"
 #include "verb_line.h"
 
 namespace cmdsql::tool {
@@ -46,12 +47,16 @@ struct Options {
   bool encodingGiven = false;
   bool failEmpty = false;
   bool showWarnings = false;
+  std::optional<ResultFormat> format;  // -t, -B, -E; else table on a terminal, batch otherwise
+  bool skipColumnNames = false;        // -N
+  bool raw = false;                    // -r
+  std::optional<std::string> tee;      // --tee FILE
   bool dryRun = false;
   bool echo = false;
   bool force = false;    // a script goes on after a failing line
   bool verbose = false;  // --vars and --record print their results too
   bool help = false;
-  std::optional<Verb> helpVerb;  // help VERB, VERB --help
+  std::optional<std::string> helpLine;  // help NAME, VERB --help: the line of that verb or command
   bool version = false;
   bool printSettings = false;
   bool printDefaults = false;

@@ -101,7 +101,8 @@ char** complete(const char* text, int start, int) {
 // VERB --help; false for a line that is none.
 bool showVerbHelp(const std::string& command) {
   const std::size_t space = command.find_first_of(" \t");
-  if (space == std::string::npos || withoutBlanksOrSemicolon(command.substr(space)) != "--help") return false;
+  if (space == std::string::npos || withoutBlanksOrSemicolon(command.substr(space)) != "--help")
+    return false;
   const std::optional<Verb> verb = verbNamed(command.substr(0, space));
   if (!verb) return false;
   std::printf("%s\n", std::string(verbHelp(*verb)).c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cmdsql/mysql_support.h"
+#include "output.h"
 
 namespace cmdsql::tool {
 namespace {
@@ -18,10 +19,7 @@ bool writeAll(std::FILE* out, const char* bytes, std::size_t count) {
 }  // namespace
 
 void Session::printLine(const std::string& text) const {
-  if (quiet_) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (!quiet_) writeOutput(text + "\n");
 }
 
 void complain(const std::string& message) {
@@ -114,7 +112,10 @@ ExitStatus Session::run(const VerbLine& line) {
     case Verb::kVars:
       return vars(text);
     case Verb::kRecord:
-      return record(text);
+      return record(text, line.vertical);
+    case Verb::kQuery:
+      return query(text, line.vertical);
+    case Verb::kTranslate:
     case Verb::kRun:
     case Verb::kRepl:
       break;
@@ -249,33 +250,76 @@ ExitStatus Session::vars(const std::string& values) {
   return ExitStatus::kSuccess;
 }
 
-ExitStatus Session::record(const std::string& sql) {
+namespace {
+
+// The columns' names and the fields of the record set's rows: the current one only, or it and
+// every row after it.
+ResultTable readRows(int32_t recordSet, bool allRows, const TextCodec& codec) {
+  ResultTable table;
+  for (int32_t index = 0;; ++index) {
+    const char* name = cmdsql_mysql_column_name(recordSet, index);
+    if (name == nullptr) break;
+    table.names.push_back(codec.toTerminal(name));
+  }
+  do {
+    const char* value = nullptr;
+    size_t length = 0;
+    std::vector<std::optional<std::string>> row;
+    for (int32_t index = 0; index < static_cast<int32_t>(table.names.size()); ++index) {
+      if (!cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_BYTES, &value,
+                                   &length)) {
+        return table;  // no current row
+      }
+      if (cmdsql_mysql_field_is_null(recordSet, index)) {
+        row.emplace_back();
+      } else {
+        row.emplace_back(codec.toTerminal(std::string_view(value, length)));
+      }
+    }
+    table.rows.push_back(std::move(row));
+  } while (allRows && cmdsql_mysql_next_row(recordSet) != 0);
+  return table;
+}
+
+std::string rowsInSet(std::size_t rows) {
+  return rows == 0 ? "Empty set\n"
+                   : std::to_string(rows) + (rows == 1 ? " row" : " rows") + " in set\n";
+}
+
+}  // namespace
+
+// "error 1146 (42S02): Table ... doesn't exist", or why a query gave no record set.
+std::string Session::queryFailure(int32_t connection, const char* withoutResult) const {
+  const char* message = cmdsql_mysql_last_error(connection);
+  if (message == nullptr || *message == '\0') return withoutResult;
+  unsigned number = 0;
+  int hasResultSet = 0;
+  int64_t count = 0;
+  cmdsql_mysql_statement_outcome(connection, &number, &hasResultSet, &count);
+  return "error " + std::to_string(number) + " (" + cmdsql_mysql_sqlstate(connection) +
+         "): " + codec_.toTerminal(message);
+}
+
+FormatSettings Session::formatFor(bool vertical) const {
+  FormatSettings format = settings_.format;
+  if (vertical) format.format = ResultFormat::kVertical;
+  format.encoding = codec_.encoding();
+  return format;
+}
+
+void Session::printOutput(const std::string& text) const {
+  if (!quiet_) writeOutput(text);
+}
+
+ExitStatus Session::record(const std::string& sql, bool vertical) {
   const int32_t connection = connection_();
   const int32_t recordSet = cmdsql_mysql_query(connection, sql.c_str());
   if (recordSet == 0) {
-    const char* message = cmdsql_mysql_last_error(connection);
-    if (message == nullptr || *message == '\0') {
-      complain("the query gave no record: it has no result set");
-    } else {
-      unsigned number = 0;
-      int hasResultSet = 0;
-      int64_t count = 0;
-      cmdsql_mysql_statement_outcome(connection, &number, &hasResultSet, &count);
-      complain("error " + std::to_string(number) + " (" + cmdsql_mysql_sqlstate(connection) +
-               "): " + codec_.toTerminal(message));
-    }
+    complain(queryFailure(connection, "the query gave no record: it has no result set"));
     return ExitStatus::kFalse;
   }
-  std::string fields;
-  const char* value = nullptr;
-  size_t length = 0;
-  int32_t index = 0;
-  while (cmdsql_mysql_read_field(recordSet, index, nullptr, CMDSQL_MYSQL_TEXT, &value, &length)) {
-    if (index > 0) fields += '\t';
-    fields += codec_.toTerminal(std::string_view(value, length));
-    ++index;
-  }
-  if (index == 0) {
+  const ResultTable row = readRows(recordSet, false, codec_);
+  if (row.rows.empty()) {
     cmdsql_mysql_free(recordSet);
     complain("the query gave no row; the current record is unchanged");
     return ExitStatus::kFalse;
@@ -284,8 +328,49 @@ ExitStatus Session::record(const std::string& sql) {
   if (currentRecord_ != 0) cmdsql_mysql_free(currentRecord_);
   currentRecord_ = recordSet;
   recordQuery_ = codec_.toTerminal(sql);
-  recordFields_ = fields;
-  printLine(fields);
+  recordFields_.clear();
+  for (std::size_t i = 0; i < row.names.size(); ++i) {
+    recordFields_ += (i == 0 ? "" : "  ") + row.names[i] + "=" + row.rows[0][i].value_or("NULL");
+  }
+  const FormatSettings format = formatFor(vertical);
+  std::string text = formatResult(row, format);
+  if (format.format != ResultFormat::kBatch) {
+    text += "row 1 of " + std::to_string(cmdsql_mysql_row_count(recordSet)) + "\n";
+  }
+  printOutput(text);
+  return ExitStatus::kSuccess;
+}
+
+ExitStatus Session::query(const std::string& sql, bool vertical) {
+  const int32_t connection = connection_();
+  const int32_t recordSet = cmdsql_mysql_query(connection, sql.c_str());
+  const FormatSettings format = formatFor(vertical);
+  if (recordSet == 0) {
+    const char* message = cmdsql_mysql_last_error(connection);
+    if (message != nullptr && *message != '\0') {
+      complain(queryFailure(connection, ""));
+      return ExitStatus::kFalse;
+    }
+    // A statement without a result set ran.
+    unsigned number = 0;
+    int hasResultSet = 0;
+    int64_t count = 0;
+    cmdsql_mysql_statement_outcome(connection, &number, &hasResultSet, &count);
+    if (format.format != ResultFormat::kBatch) {
+      printOutput("Query OK, " + std::to_string(count < 0 ? 0 : count) +
+                  (count == 1 ? " row" : " rows") + " affected\n");
+    }
+    return ExitStatus::kSuccess;
+  }
+  const ResultTable table = readRows(recordSet, true, codec_);
+  cmdsql_mysql_free(recordSet);
+  std::string text = table.rows.empty() && format.format == ResultFormat::kVertical
+                         ? std::string()
+                         : formatResult(table, format);
+  if (format.format != ResultFormat::kBatch) {
+    text = (table.rows.empty() ? std::string() : text) + rowsInSet(table.rows.size());
+  }
+  printOutput(text);
   return ExitStatus::kSuccess;
 }
 

@@ -3,7 +3,8 @@
 // Standard output holds the answers only, one per verb: a read or call prints its text (a call
 // whose routine answered a null pointer prints nothing), photo "N bytes" (or, with "-o -", the
 // bytes themselves), write, insert and update "true" or "false", vars the number of values,
-// record the fields of the current record separated by tabs.
+// record the current record and query the whole result, in the format of result_format.h
+// (record also says "row 1 of N" in the table and vertical formats).
 //
 // Every failed or empty answer says why on standard error, "cmdsql: " and, in a script or the
 // REPL, "FILE:LINE: " before the reason: the library's reason of its last call (the server's
@@ -23,6 +24,7 @@
 #include "encoding.h"
 #include "exit_status.h"
 #include "library.h"
+#include "result_format.h"
 #include "verb_line.h"
 
 namespace cmdsql::tool {
@@ -30,6 +32,7 @@ namespace cmdsql::tool {
 struct SessionSettings {
   bool failEmpty = false;
   bool showWarnings = false;  // the server's warnings after each verb that sent statements
+  FormatSettings format;      // of query and record
   bool interactive = false;   // the REPL: an empty result is shown as "(empty text)"
   bool verbose = false;
 };
@@ -72,7 +75,11 @@ class Session {
   ExitStatus update(const std::string& command, const std::string& value);
   ExitStatus call(const std::string& command);
   ExitStatus vars(const std::string& values);
-  ExitStatus record(const std::string& sql);
+  ExitStatus record(const std::string& sql, bool vertical);
+  ExitStatus query(const std::string& sql, bool vertical);
+  std::string queryFailure(int32_t connection, const char* withoutResult) const;
+  FormatSettings formatFor(bool vertical) const;
+  void printOutput(const std::string& text) const;
 
   void printLine(const std::string& text) const;
   ExitStatus printText(const char* text);

@@ -12,7 +12,7 @@ struct VerbSpec {
   std::string_view help;
 };
 
-constexpr std::array<VerbSpec, 10> kVerbs = {{
+constexpr std::array<VerbSpec, 12> kVerbs = {{
     {"read", Verb::kRead, "read CMD                 evaluates a read command and prints its text"},
     {"photo", Verb::kPhoto,
      "photo CMD -o FILE        saves the BLOB a read command selects to FILE (- : stdout)"},
@@ -24,7 +24,10 @@ constexpr std::array<VerbSpec, 10> kVerbs = {{
      "call CMD                 runs the Call statements of CMD, prints the last answer"},
     {"vars", Verb::kVars, "vars A,B,C               sets the variable values, prints their number"},
     {"record", Verb::kRecord,
-     "record SQL               makes the first row of a query the current record"},
+     "record SQL               makes the first row of a query the current record, shows it"},
+    {"query", Verb::kQuery, "query SQL                runs a query and shows its whole result"},
+    {"translate", Verb::kTranslate,
+     "translate CMD            shows CMD with the dictionary's function names translated"},
     {"run", Verb::kRun,
      "run FILE                 runs a script of verb lines (- : standard input)"},
     {"repl", Verb::kRepl, "repl                     the verbs typed interactively"},
@@ -104,7 +107,11 @@ std::optional<std::string> checkVerbLine(const VerbLine& line) {
       if (!line.text.empty()) return "insert takes no argument";
       break;
     case Verb::kRecord:
-      if (line.text.empty()) return "record needs an SQL query";
+    case Verb::kQuery:
+      if (line.text.empty()) return std::string(verbName(line.verb)) + " needs an SQL query";
+      break;
+    case Verb::kTranslate:
+      if (line.text.empty()) return "translate needs a command";
       break;
     case Verb::kRead:
     case Verb::kCall:
@@ -125,6 +132,13 @@ std::optional<std::string> checkVerbLine(const VerbLine& line) {
     return "--value belongs to write and update";
   }
   return std::nullopt;
+}
+
+bool takeVerticalMark(std::string& sql) {
+  std::size_t end = sql.find_last_not_of(" \t;");
+  if (end == std::string::npos || end < 1 || sql.compare(end - 1, 2, "\\G") != 0) return false;
+  sql.erase(end - 1);
+  return true;
 }
 
 ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::string& error,
@@ -160,6 +174,8 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
     if (std::optional<std::string> value = takeTrailingOption(line.text, " --value ")) {
       line.value = withoutDoubleQuotes(*value);
     }
+  } else if (*verb == Verb::kQuery || *verb == Verb::kRecord) {
+    line.vertical = takeVerticalMark(line.text);
   } else if (*verb == Verb::kInsert) {
     line.text = withoutBlanks(line.text);
   } else if (*verb == Verb::kRun) {

@@ -7,6 +7,7 @@
 //   write CMD --value V        the last " --value " splits CMD from V; V runs to the end of the
 //   update CMD --value V       line, and a V written in double quotes loses them ("  " is two
 //                              spaces, "" the empty value)
+//   query SQL\G, record SQL\G   a trailing \G shows the result vertically
 // Blank lines and lines whose first non-blank character is "#" are skipped.
 #ifndef CMDSQL_TOOLS_CMDSQL_VERB_LINE_H_
 #define CMDSQL_TOOLS_CMDSQL_VERB_LINE_H_
@@ -18,13 +19,27 @@
 
 namespace cmdsql::tool {
 
-enum class Verb { kRead, kPhoto, kWrite, kInsert, kUpdate, kCall, kVars, kRecord, kRun, kRepl };
+enum class Verb {
+  kRead,
+  kPhoto,
+  kWrite,
+  kInsert,
+  kUpdate,
+  kCall,
+  kVars,
+  kRecord,
+  kQuery,
+  kRun,
+  kRepl,
+  kTranslate,
+};
 
 struct VerbLine {
   Verb verb = Verb::kRead;
   std::string text;                  // the command, the values or the SQL, as the user wrote it
   std::optional<std::string> value;  // --value of write and update
   std::string outputFile;            // -o of photo; the script file of run
+  bool vertical = false;             // query or record ended with \G
 };
 
 // The verb named `word`, or none.
@@ -39,6 +54,10 @@ const std::vector<std::string_view>& verbNames();
 
 // Checks the arguments that the verb needs; the message when they do not fit.
 std::optional<std::string> checkVerbLine(const VerbLine& line);
+
+// Takes a trailing "\G" (blanks and a ";" after it allowed) off the SQL of query or record;
+// true when there was one: the result is shown vertically.
+bool takeVerticalMark(std::string& sql);
 
 enum class ScriptLineKind { kSkip, kVerb, kError };
 
