@@ -7,7 +7,10 @@
 
 namespace cmdsql::trace {
 
-// Hands `reason` (GBK; empty: none) to the host.
+// Hands `reason` (GBK; empty: none) to the host.  It may hold NULs: the warnings of the call
+// follow the reason's own text, each ended by a NUL (see warning() in trace.h).  Whoever keeps
+// it keeps every byte and one NUL more at its end, so that a reader that walks the warnings
+// finds the empty one that closes them.
 void publishReason(std::string_view reason);
 
 }  // namespace cmdsql::trace
