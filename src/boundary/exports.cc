@@ -79,6 +79,10 @@ const char* CMDSQL_STDCALL cmdsql_read_photo(const char* command, int32_t connec
     trace::endCall(false);
     if (!state.keptPhotoResult) state.keptPhotoResult.emplace();
     state.keptPhotoResult->swap(block);
+    // The block before is kept spare only when it is small: a large photo's memory goes back at
+    // once, so that the library holds one large photo, the one handed out, between calls.
+    constexpr std::size_t kLargestSpareBlock = std::size_t{4} << 20;
+    if (block.capacity() > kLargestSpareBlock) std::string().swap(block);
     return state.keptPhotoResult->data() + kHeadBytes;
   } catch (...) {
     return nullptr;

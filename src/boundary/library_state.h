@@ -67,8 +67,9 @@ struct LibraryState {
   TextList expressionPieces;
   std::optional<std::string> keptCallResult = std::string();  // none after a null routine answer
   std::string keptReadResult;
-  Bytes keptPhotoResult;        // the whole block handed out: int32 1, int32 count, then the bytes
-  std::string sparePhotoBlock;  // the memory of the block before it, where the next is built
+  Bytes keptPhotoResult;  // the whole block handed out: int32 1, int32 count, then the bytes
+  std::string
+      sparePhotoBlock;  // the memory of the block before it (when small): the next is built there
 };
 
 // The seven function-category prefixes of the command dictionary, in their order (GBK).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dictionary/jet_format.h"
+
 namespace cmdsql::dictionary {
 namespace {
 
@@ -23,29 +25,14 @@ std::size_t passwordLength(uint8_t version) {
 
 // The RC4 keystream of the key C7 DA 39 6B that every Jet header is masked with.
 std::array<uint8_t, 128> headerKeystream() {
-  const uint8_t key[4] = {0xc7, 0xda, 0x39, 0x6b};
-  std::array<uint8_t, 256> s;
-  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
-  for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + key[i % 4]) & 0xff;
-    std::swap(s[i], s[j]);
-  }
-  std::array<uint8_t, 128> stream;
-  for (int n = 0, i = 0, j = 0; n < 128; ++n) {
-    i = (i + 1) & 0xff;
-    j = (j + s[i]) & 0xff;
-    std::swap(s[i], s[j]);
-    stream[n] = s[(s[i] + s[j]) & 0xff];
-  }
-  return stream;
+  char stream[128] = {};
+  jet::rc4(std::string_view("\xc7\xda\x39\x6b", 4), stream, sizeof stream);
+  std::array<uint8_t, 128> bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(stream[i]);
+  return bytes;
 }
 
-uint32_t readUint(std::string_view bytes, std::size_t offset, int size) {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
-  return value;
-}
+using jet::readUint;
 
 // The second mask of Jet 4 passwords: the creation date's integer part, as 4 little-endian bytes.
 // A damaged file can hold any double there, which no integer represents: such a date masks with

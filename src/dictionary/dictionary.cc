@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -286,16 +287,20 @@ const std::string& dictionaryOpenFailure() {
 DictionaryRecordSet queryDictionary(std::string_view chineseName) {
   Component& state = component();
   if (!state.dictionary) return 0;
-  RecordSet recordSet;
-  const DictionaryNames& names = state.dictionary->names;
-  if (const std::optional<std::string_view> found = names.find(chineseName, {})) {
-    recordSet.record = std::string(*found);
+  try {
+    RecordSet recordSet;
+    const DictionaryNames& names = state.dictionary->names;
+    if (const std::optional<std::string_view> found = names.find(chineseName, {})) {
+      recordSet.record = std::string(*found);
+    }
+    do {
+      state.lastHandle = state.lastHandle == INT32_MAX ? 1 : state.lastHandle + 1;
+    } while (state.recordSets.contains(state.lastHandle));
+    state.recordSets.emplace(state.lastHandle, std::move(recordSet));
+    return state.lastHandle;
+  } catch (const std::bad_alloc&) {
+    return 0;  // no memory for the record set: the query failed
   }
-  do {
-    state.lastHandle = state.lastHandle == INT32_MAX ? 1 : state.lastHandle + 1;
-  } while (state.recordSets.contains(state.lastHandle));
-  state.recordSets.emplace(state.lastHandle, std::move(recordSet));
-  return state.lastHandle;
 }
 
 std::optional<std::string_view> functionSqlName(std::string_view name) {
@@ -320,7 +325,11 @@ std::string readDictionaryColumn(DictionaryRecordSet recordSet, int column) {
   const auto& sets = component().recordSets;
   const auto found = sets.find(recordSet);
   if (found == sets.end() || !found->second.onRecord || column != 1) return {};
-  return *found->second.record;
+  try {
+    return *found->second.record;
+  } catch (const std::bad_alloc&) {
+    return {};  // no memory for the copy: read as no value
+  }
 }
 
 void closeDictionaryRecordSet(DictionaryRecordSet recordSet) {

@@ -24,8 +24,8 @@
 // text of the table that has no GBK form (or does not read in the file's code page) makes the
 // open fail: a dictionary is read whole or not at all.
 // Where a key appears more than once, its first record in the table counts.  A NULL 英文名称
-// reads as the empty text.  No operation throws: running out of memory while reading the file is
-// a failed open, and the others allocate no more than a record set.
+// reads as the empty text.  No operation throws: running out of memory is a failed open, a failed
+// query (0) or an empty read.
 //
 // The component keeps its own state (the open dictionary and the record sets it handed out),
 // separate from the library state, as an external database engine would.

@@ -64,6 +64,22 @@ inline constexpr uint8_t kTypeGuid = 0x0f;
 inline constexpr uint8_t kTypeNumeric = 0x10;
 inline constexpr uint8_t kColumnFixedLength = 0x01;
 
+// The flags in the top bits of a row's entry in a data page's table of row offsets: both set, a
+// deleted row; 0x4000 alone, a row moved elsewhere (its slot keeps a pointer to it); 0x8000
+// alone, a moved row at its new place.
+inline constexpr uint16_t kRowOffsetMask = 0x1fff;
+inline constexpr uint16_t kRowFlagMask = 0xc000;
+inline constexpr uint16_t kRowDeleted = 0xc000;
+inline constexpr uint16_t kRowMoved = 0x4000;
+inline constexpr uint16_t kRowMovedHere = 0x8000;
+
+// The flags in the length of a Memo field: the value follows in the row, or is one whole row of
+// a page of long values; without either, a chain of such rows.
+inline constexpr uint32_t kMemoInline = 0x80000000;
+inline constexpr uint32_t kMemoOneRow = 0x40000000;
+inline constexpr uint32_t kMemoFlags = 0xc0000000;
+inline constexpr std::size_t kMemoFieldSize = 12;  // length and flags, pointer, 4 unused bytes
+
 inline uint32_t readUint(std::string_view bytes, std::size_t offset, std::size_t size) {
   uint32_t value = 0;
   for (std::size_t i = size; i-- > 0;) {
@@ -71,6 +87,10 @@ inline uint32_t readUint(std::string_view bytes, std::size_t offset, std::size_t
   }
   return value;
 }
+
+// XORs `size` bytes at `data` with the RC4 keystream of `key`: the cipher of the header's mask
+// and of pages encoded with the database key.
+void rc4(std::string_view key, char* data, std::size_t size);
 
 struct RowPointer {
   uint32_t page = 0;

@@ -7,30 +7,9 @@
 namespace cmdsql::dictionary::jet {
 namespace {
 
-constexpr uint16_t kOffsetMask = 0x1fff;
-constexpr uint16_t kFlagMask = 0xc000;
-constexpr uint16_t kDeleted = 0xc000;
-constexpr uint16_t kMoved = 0x4000;
-constexpr uint16_t kMovedHere = 0x8000;
-
 // A move leads to the row itself at once in every file seen; a few more steps are allowed for
 // rows moved again, and a longer chain is damage (or a circle).
 constexpr int kMaxMoves = 8;
-
-void rc4(std::string_view key, char* data, std::size_t size) {
-  std::array<uint8_t, 256> s;
-  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
-  for (std::size_t i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + static_cast<uint8_t>(key[i % key.size()])) & 0xff;
-    std::swap(s[i], s[j]);
-  }
-  for (std::size_t n = 0, i = 0, j = 0; n < size; ++n) {
-    i = (i + 1) & 0xff;
-    j = (j + s[i]) & 0xff;
-    std::swap(s[i], s[j]);
-    data[n] = static_cast<char>(static_cast<uint8_t>(data[n]) ^ s[(s[i] + s[j]) & 0xff]);
-  }
-}
 
 }  // namespace
 
@@ -100,18 +79,18 @@ std::optional<Slot> Pages::slot(std::string_view data, std::size_t row) const {
   if (!count || row >= *count) return std::nullopt;
   const std::size_t table = format_.rowCountOffset + 2;
   const auto entry = static_cast<uint16_t>(readUint(data, table + 2 * row, 2));
-  const uint16_t flags = entry & kFlagMask;
-  if (flags == kDeleted) return Slot{SlotKind::kDeleted, {}};
-  const std::size_t start = entry & kOffsetMask;
+  const uint16_t flags = entry & kRowFlagMask;
+  if (flags == kRowDeleted) return Slot{SlotKind::kDeleted, {}};
+  const std::size_t start = entry & kRowOffsetMask;
   const std::size_t end =
-      row == 0 ? data.size() : readUint(data, table + 2 * (row - 1), 2) & kOffsetMask;
+      row == 0 ? data.size() : readUint(data, table + 2 * (row - 1), 2) & kRowOffsetMask;
   if (start < table + 2 * *count || start >= end || end > data.size()) return std::nullopt;
   const std::string_view bytes = data.substr(start, end - start);
-  if (flags == kMoved) {
+  if (flags == kRowMoved) {
     if (bytes.size() < 4) return std::nullopt;
     return Slot{SlotKind::kMoved, bytes.substr(0, 4)};
   }
-  return Slot{flags == kMovedHere ? SlotKind::kMovedHere : SlotKind::kRow, bytes};
+  return Slot{flags == kRowMovedHere ? SlotKind::kMovedHere : SlotKind::kRow, bytes};
 }
 
 std::optional<std::string_view> Pages::row(RowPointer pointer, uint32_t owner, bool moved) const {

@@ -6,11 +6,6 @@
 namespace cmdsql::dictionary::jet {
 namespace {
 
-constexpr uint32_t kMemoInline = 0x80000000;
-constexpr uint32_t kMemoOneRow = 0x40000000;
-constexpr uint32_t kMemoFlags = 0xc0000000;
-constexpr std::size_t kMemoFieldSize = 12;
-
 // The definition starting on page `first`: that page, then bytes 8 on of each page it continues
 // on.  nullopt when a page is no definition page or the pages run in a circle.
 std::optional<std::string> joinedDefinition(const Pages& pages, uint32_t first) {

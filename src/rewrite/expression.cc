@@ -36,18 +36,27 @@ struct Piece {
   std::string_view value;
 };
 
-// The byte indexes of the piece's own text, outside its values, where `c` stands (first and
-// last), npos when it does not.  A double quote or an operator inside a value is data.
-std::pair<std::size_t, std::size_t> ownByte(const Piece& piece, char c) {
-  std::size_t first = std::string_view::npos;
-  std::size_t last = std::string_view::npos;
+// What the piece's own text holds, outside its values: a double quote or an operator inside a
+// value is data.  Second bytes of Chinese characters are 0x40 and above, so a byte below is
+// always a character of its own.
+struct OwnText {
+  std::size_t firstQuote = std::string_view::npos;
+  std::size_t lastQuote = std::string_view::npos;
+  bool holdsOperator = false;
+};
+
+OwnText ownTextOf(const Piece& piece) {
+  OwnText own;
   std::size_t from = 0;
   auto look = [&](std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      // Second bytes of Chinese characters are 0x40 and above: never a quote or an operator.
-      if (piece.text[i] != c) continue;
-      if (first == std::string_view::npos) first = i;
-      last = i;
+      const char c = piece.text[i];
+      if (c == '"') {
+        if (own.firstQuote == std::string_view::npos) own.firstQuote = i;
+        own.lastQuote = i;
+      } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+        own.holdsOperator = true;
+      }
     }
   };
   for (const PlacedValue& v : piece.values) {
@@ -55,26 +64,14 @@ std::pair<std::size_t, std::size_t> ownByte(const Piece& piece, char c) {
     from = static_cast<std::size_t>(v.position - 1 - piece.offset + v.length);
   }
   look(piece.text.size());
-  return {first, last};
-}
-
-bool holdsOperator(const Piece& piece) {
-  for (char op : {'+', '-', '*', '/'}) {
-    if (ownByte(piece, op).first != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-bool holdsQuote(const Piece& piece) {
-  return ownByte(piece, '"').first != std::string_view::npos;
+  return own;
 }
 
 // The text between the first and the last double quote of the piece's own text; a lone double
 // quote opens a literal that runs to the end of the piece.
-std::string_view literalValue(const Piece& piece) {
-  const auto [first, last] = ownByte(piece, '"');
-  if (first == last) return piece.text.substr(first + 1);
-  return piece.text.substr(first + 1, last - first - 1);
+std::string_view literalValue(const Piece& piece, const OwnText& own) {
+  if (own.firstQuote == own.lastQuote) return piece.text.substr(own.firstQuote + 1);
+  return piece.text.substr(own.firstQuote + 1, own.lastQuote - own.firstQuote - 1);
 }
 
 bool onlySpaces(std::string_view text) {
@@ -90,6 +87,7 @@ class PieceSplitter {
   std::vector<Piece> split() {
     std::vector<Piece> pieces;
     if (expression_.empty()) return pieces;
+    pieces.reserve(4);
     int begin = 1;
     for (;;) {
       const int separator = nextSeparator(begin);
@@ -150,27 +148,28 @@ class PieceSplitter {
 // The contribution of a piece that consists of one value: the value as it stands, except that a
 // lone piece with spaces around its value and neither double quote nor operator is, as any such
 // lone piece, itself.
-bool takeValueAsItStands(const Piece& piece, std::size_t pieceCount) {
+bool takeValueAsItStands(const Piece& piece, const OwnText& own, std::size_t pieceCount) {
   if (!piece.isValue) return false;
   if (!piece.padded || pieceCount != 1) return true;
-  return holdsQuote(piece) || holdsOperator(piece);
+  return own.firstQuote != std::string_view::npos || own.holdsOperator;
 }
 
 // The value, or none when a query of the expression failed.
 std::optional<std::string> evaluate(std::string_view expression, const PlacedValues& values) {
   LibraryState& state = libraryState();
   const std::vector<Piece> pieces = PieceSplitter(expression, values).split();
+  // The pieces are views into the expression: no copy of them is kept.
   state.expressionPieces.clear();
-  for (const Piece& piece : pieces) state.expressionPieces.emplace_back(piece.text);
   std::string result;
   for (const Piece& piece : pieces) {
-    if (takeValueAsItStands(piece, pieces.size())) {
+    const OwnText own = ownTextOf(piece);
+    if (takeValueAsItStands(piece, own, pieces.size())) {
       result += piece.value;
       continue;
     }
-    if (holdsQuote(piece)) {
-      result += literalValue(piece);
-    } else if (pieces.size() == 1 && !holdsOperator(piece)) {
+    if (own.firstQuote != std::string_view::npos) {
+      result += literalValue(piece, own);
+    } else if (pieces.size() == 1 && !own.holdsOperator) {
       return trace::stageResult("expression", std::string(piece.text));
     } else if (piece.text.empty()) {
       continue;  // nothing to evaluate: an empty piece adds nothing

@@ -10,7 +10,7 @@
 
 namespace cmdsql {
 
-// The pieces (split at "#", kept in expressionPieces until the next evaluation) are joined in
+// The pieces (split at "#"; expressionPieces is emptied, no copy of them is kept) are joined in
 // order, without separator.  A piece that holds a double quote is a literal: the text between its
 // first and its last double quote.  Any other piece is sent as "select " + piece on the stored
 // connection and gives the first column of the first row as text, except that an expression of

@@ -39,6 +39,7 @@ class Output {
   std::size_t place(std::size_t end, std::string_view value, std::size_t resume,
                     bool fromDatabase) {
     copyUpTo(end);
+    if (placed_.values.empty()) placed_.values.reserve(8);
     const std::size_t offset = placed_.text.size();
     placed_.values.push_back(
         {static_cast<int>(placed_.text.size()) + 1, static_cast<int>(value.size()), fromDatabase});

@@ -27,6 +27,10 @@ class Prefixes {
       if (!prefix.empty()) firstBytes_[static_cast<unsigned char>(prefix[0])] = true;
     }
   }
+  // Whether the byte at index i is the first byte of a prefix.
+  bool mayBeginAt(std::string_view text, std::size_t i) const {
+    return firstBytes_[static_cast<unsigned char>(text[i])];
+  }
   // The length of the prefix that begins at byte index i, 0 when none does.
   std::size_t at(std::string_view text, std::size_t i) const {
     if (!firstBytes_[static_cast<unsigned char>(text[i])]) return 0;
@@ -41,20 +45,23 @@ class Prefixes {
   bool firstBytes_[256] = {};
 };
 
-// A name of the text: bytes [begin, end).  `function` when a "(" follows it.
+// A name of the text: bytes [begin, end).  `function` when a "(" follows it; `sqlName` what it
+// is replaced by (empty: it stays).
 struct Name {
   std::size_t begin;
   std::size_t end;
   bool function;
+  std::string_view sqlName;
 };
 
 // The names of the text, left to right, outside the values.  Each is as long as it can be, so
-// that the pass over it never reads a character twice.
+// that the pass over it never reads a character twice.  The places where a prefix may begin are
+// found by their first byte, then put on a character boundary.
 std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
   const std::string_view text = placed.text;
   std::vector<Name> names;
   std::size_t nextValue = 0;
-  std::size_t i = 0;
+  std::size_t i = 0;  // always a character boundary
   while (i < text.size()) {
     // Where the stretch outside the values ends.
     std::size_t stop = text.size();
@@ -68,28 +75,40 @@ std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
     }
     // A character, a prefix or a name never runs on into the value that ends the stretch.
     const std::string_view stretch = text.substr(0, stop);
-    const std::size_t prefix = prefixes.at(stretch, i);
-    if (prefix == 0) {
-      i += static_cast<std::size_t>(characterLength(stretch, i));
+    std::size_t candidate = i;
+    while (candidate < stop && !prefixes.mayBeginAt(stretch, candidate)) ++candidate;
+    if (candidate == stop) {
+      i = stop;
       continue;
     }
-    std::size_t end = i + prefix;
+    const std::size_t boundary = boundaryFrom(stretch, i, candidate);
+    if (boundary != candidate) {
+      i = boundary;  // the byte was the second one of a character
+      continue;
+    }
+    const std::size_t prefix = prefixes.at(stretch, candidate);
+    if (prefix == 0) {
+      i = candidate + static_cast<std::size_t>(characterLength(stretch, candidate));
+      continue;
+    }
+    std::size_t end = candidate + prefix;
     while (end < stop && isNameByte(static_cast<unsigned char>(text[end])) &&
            prefixes.at(stretch, end) == 0) {
       end += static_cast<std::size_t>(characterLength(stretch, end));
     }
-    names.push_back({i, end, end < stop && text[end] == '('});
+    if (names.empty()) names.reserve(8);
+    names.push_back({candidate, end, end < stop && text[end] == '(', {}});
     i = end;
   }
   return names;
 }
 
 // The text with the names replaced by their SQL names, and its values moved with it.
-PlacedText replaced(const PlacedText& placed, const std::vector<Name>& names,
-                    const std::vector<std::string_view>& sqlNames) {
+PlacedText replaced(const PlacedText& placed, const std::vector<Name>& names) {
   const std::string_view text = placed.text;
   PlacedText result;
   result.text.reserve(text.size());
+  result.values.reserve(placed.values.size());
   std::size_t copied = 0;
   std::size_t value = 0;
   auto copyUpTo = [&](std::size_t end) {
@@ -104,11 +123,11 @@ PlacedText replaced(const PlacedText& placed, const std::vector<Name>& names,
     result.text.append(text.substr(copied, end - copied));
     copied = end;
   };
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    if (sqlNames[n].empty()) continue;
-    copyUpTo(names[n].begin);
-    result.text += sqlNames[n];
-    copied = names[n].end;
+  for (const Name& name : names) {
+    if (name.sqlName.empty()) continue;
+    copyUpTo(name.begin);
+    result.text += name.sqlName;
+    copied = name.end;
   }
   copyUpTo(text.size());
   // Values at the very end of the text (empty ones).
@@ -132,36 +151,44 @@ PlacedText translateFunctionNames(PlacedText statement) {
   }
 
   const Prefixes prefixes(libraryState().categoryPrefixes);
-  const std::vector<Name> names = namesOf(statement, prefixes);
   // Each function name is looked up where it stands: a probe of the dictionary's table costs what
   // a memo of the names would.  The names that came out translated are then replaced wherever
   // they stand, with or without a "(".
   const std::string_view text = statement.text;
-  std::vector<std::string_view> sqlNames(names.size());
-  ViewMap<std::string_view> translated;
+  std::vector<Name> names = namesOf(statement, prefixes);
+  bool any = false;
   bool withoutParenthesis = false;
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    const std::string_view written = text.substr(names[n].begin, names[n].end - names[n].begin);
-    if (!names[n].function) {
+  for (Name& name : names) {
+    if (!name.function) {
       withoutParenthesis = true;
       continue;
     }
-    const std::optional<std::string_view> sqlName = dictionary::functionSqlName(written);
+    const std::optional<std::string_view> sqlName =
+        dictionary::functionSqlName(text.substr(name.begin, name.end - name.begin));
     if (!sqlName) continue;
-    sqlNames[n] = *sqlName;
-    if (translated.find(written) == nullptr) translated.add(written, *sqlName);
+    name.sqlName = *sqlName;
+    any = true;
   }
-  if (translated.empty()) {
+  if (!any) {
     trace::stage("translate", statement.text);
     return statement;
   }
-  for (std::size_t n = 0; withoutParenthesis && n < names.size(); ++n) {
-    if (names[n].function) continue;
-    const std::string_view* sqlName =
-        translated.find(text.substr(names[n].begin, names[n].end - names[n].begin));
-    if (sqlName != nullptr) sqlNames[n] = *sqlName;
+  if (withoutParenthesis) {
+    ViewMap<std::string_view> translated;
+    for (const Name& name : names) {
+      const std::string_view written = text.substr(name.begin, name.end - name.begin);
+      if (!name.sqlName.empty() && translated.find(written) == nullptr) {
+        translated.add(written, name.sqlName);
+      }
+    }
+    for (Name& name : names) {
+      if (name.function) continue;
+      const std::string_view* sqlName =
+          translated.find(text.substr(name.begin, name.end - name.begin));
+      if (sqlName != nullptr) name.sqlName = *sqlName;
+    }
   }
-  PlacedText result = replaced(statement, names, sqlNames);
+  PlacedText result = replaced(statement, names);
   trace::stage("translate", result.text);
   return result;
 }

@@ -99,12 +99,12 @@ std::size_t findFromBoundary(std::string_view text, std::string_view sub, std::s
     // Ignoring case: the candidates are the places of the first byte in either case, found by a
     // byte search as above, each then placed on a boundary and compared whole.
     const char first = sub[0];
-    const char other = foldAscii(first) != first ? foldAscii(first)
+    const char other = foldAscii(first) != first        ? foldAscii(first)
                        : (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A')
                                                         : first;
     const char pair[2] = {first, other};
-    std::size_t hit = other == first ? text.find(first, i)
-                                     : text.find_first_of(std::string_view(pair, 2), i);
+    std::size_t hit =
+        other == first ? text.find(first, i) : text.find_first_of(std::string_view(pair, 2), i);
     if (hit == std::string_view::npos || hit + sub.size() > text.size()) {
       return std::string_view::npos;
     }
@@ -132,6 +132,10 @@ int characterLength(std::string_view text, std::size_t i) {
     return 2;
   }
   return 1;
+}
+
+std::size_t boundaryFrom(std::string_view text, std::size_t boundary, std::size_t target) {
+  return stepToBoundary(text, boundary, target);
 }
 
 bool isCharacterStart(std::string_view text, std::size_t i) {

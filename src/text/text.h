@@ -56,6 +56,10 @@ int characterLength(std::string_view text, std::size_t i);
 // character, which may be "{", "}", "_", "`" or the backslash.
 bool isCharacterStart(std::string_view text, std::size_t i);
 
+// The first character boundary at or after byte index `target`, given `boundary`, a character
+// boundary at or before it; only the run of bytes 0x81-0xFE just before `target` is looked at.
+std::size_t boundaryFrom(std::string_view text, std::size_t boundary, std::size_t target);
+
 int textLength(std::string_view text);
 std::string leftText(std::string_view text, int64_t n);
 std::string rightText(std::string_view text, int64_t n);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "db/dictionary_fixture.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/dictionary_fixture.h"
 #include "platform/file_watch.h"
 #include "support/gbk.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "db/dictionary_fixture.h"
 #include "dictionary/access_file.h"
 #include "dictionary/command_table.h"
+#include "dictionary/dictionary_fixture.h"
 
 namespace cmdsql::dictionary {
 namespace {
@@ -159,17 +159,17 @@ std::string sampleDictionary(uint8_t version, bool memo, bool structures) {
     if (memo && i % 9 == 4) value += std::string(600 + 40 * i, 'm');
     records.push_back({"数学_函数" + std::to_string(i) + "()", value});
   }
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.version = version;
   options.password = "580917";
-  if (memo) options.valueKind = dict::ColumnKind::kMemo;
+  if (memo) options.valueKind = dictionary::ColumnKind::kMemo;
   if (structures) {
     options.movedRecords = {3, 50, 104};
     options.moveCatalogEntry = true;
     options.extraColumns = 100;
   }
   std::string bytes, error;
-  EXPECT_TRUE(dict::buildDictionaryFile(records, options, bytes, error)) << error;
+  EXPECT_TRUE(dictionary::buildDictionaryFile(records, options, bytes, error)) << error;
   return bytes;
 }
 

@@ -14,10 +14,10 @@
 #include <set>
 #include <sstream>
 
-#include "db/dictionary_fixture.h"
 #include "dictionary/access_file.h"
 #include "dictionary/access_header.h"
 #include "dictionary/command_table.h"
+#include "dictionary/dictionary_fixture.h"
 #include "dictionary/jet_pages.h"
 #include "dictionary/settings.h"
 #include "platform/library_location.h"
@@ -174,10 +174,11 @@ TEST_F(DictionaryTest, TextsOfTheFullLengthInJet4AndTheLimitsOfJet3) {
       {kJet3, {{"k", "\xf0\x9f\x98\x80"}}, "text that cannot be stored"},
   };
   for (const Case& c : cases) {
-    dict::WriteOptions options;
+    dictionary::WriteOptions options;
     options.version = c.version;
     std::string bytes, error;
-    EXPECT_EQ(dict::buildDictionaryFile(c.records, options, bytes, error), c.error == nullptr);
+    EXPECT_EQ(dictionary::buildDictionaryFile(c.records, options, bytes, error),
+              c.error == nullptr);
     if (c.error != nullptr) {
       EXPECT_TRUE(error.starts_with(c.error)) << error;
     }
@@ -223,23 +224,6 @@ TEST_P(DictionaryVersionTest, OpensOnlyWithTheStoredPassword) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DictionaryVersionTest, ::testing::Values(kJet3, kJet4),
                          [](const auto& info) { return info.param == kJet3 ? "Jet3" : "Jet4"; });
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
 
 std::vector<std::string> sortedLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -298,7 +282,7 @@ Records structureRecords(bool memo) {
 // the dictionary writer: the reader, mdb-export and the records agree on every one, also with
 // pages encoded with a database key; the component translates every key.
 TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
-  using dict::ColumnKind;
+  using dictionary::ColumnKind;
   struct Structure {
     const char* what;
     ColumnKind key, value;
@@ -319,7 +303,7 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
         SCOPED_TRACE(std::string(s.what) + " password '" + password + "' key " +
                      std::to_string(key));
         const Records written = structureRecords(s.value == ColumnKind::kMemo);
-        dict::WriteOptions options;
+        dictionary::WriteOptions options;
         options.version = GetParam();
         options.password = password;
         options.keyKind = s.key;
@@ -328,13 +312,13 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
         options.moveCatalogEntry = s.moveCatalogEntry;
         options.extraColumns = GetParam() == kJet3 ? s.extraColumns * 2 / 3 : s.extraColumns;
         std::string bytes, error;
-        ASSERT_TRUE(dict::buildDictionaryFile(written, options, bytes, error)) << error;
+        ASSERT_TRUE(dictionary::buildDictionaryFile(written, options, bytes, error)) << error;
         const std::string path = directory_.file("structures.mdb");
         writeBytes(path, withDatabaseKey(bytes, key, pageSize));
 
         std::string expected;
         for (const auto& record : written) {
-          expected += escaped(record.chineseName) + "\t" + escaped(record.englishName) +
+          expected += test::exportLine({record.chineseName, record.englishName}) +
                       std::string(options.extraColumns, '\t') + "\n";
         }
         const std::string exported = run(std::string(MDB_EXPORT_PROGRAM) +
@@ -351,7 +335,7 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
         for (const auto& row : read->rows) {
           for (std::size_t i = 0; i < row.size(); ++i) {
             EXPECT_EQ(row[i].has_value(), i < 2) << "the extra columns are NULL";
-            lines += (i > 0 ? "\t" : "") + escaped(row[i].value_or(""));
+            lines += (i > 0 ? "\t" : "") + test::exportLine({row[i].value_or("")});
           }
           lines += "\n";
         }
@@ -493,10 +477,10 @@ TablePlaces placesOf(const std::string& file) {
 TEST_F(DictionaryTest, DamagedStructuresAreRefusedAndStalePagesIgnored) {
   Records records;
   for (int i = 0; i < 40; ++i) records.push_back({"数学_名" + std::to_string(i) + "()", "F(X)"});
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.movedRecords = {3, 7};
   std::string good, error;
-  ASSERT_TRUE(dict::buildDictionaryFile(records, options, good, error)) << error;
+  ASSERT_TRUE(dictionary::buildDictionaryFile(records, options, good, error)) << error;
   const TablePlaces places = placesOf(good);
   ASSERT_NE(places.definition, 0u);
   ASSERT_GE(places.dataPages.size(), 2u);

@@ -52,12 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1#nosuchfunction(1)#2", ""},  // a refused piece fails the value
                       Case{"\"a\"#1 from 学生 where 1=0#\"b\"", "ab"}));  // no row adds nothing
 
-TEST(ExpressionPieces, StayUntilTheNextEvaluation) {
+TEST(ExpressionPieces, AreNotKeptAfterTheEvaluation) {
   resetLibraryState();
+  libraryState().expressionPieces = {"left", "over"};
   evaluateExpression("\"a\"#\"b\"");
-  EXPECT_EQ(libraryState().expressionPieces, (TextList{"\"a\"", "\"b\""}));
-  evaluateExpression("c");
-  EXPECT_EQ(libraryState().expressionPieces, (TextList{"c"}));
+  EXPECT_TRUE(libraryState().expressionPieces.empty());
 }
 
 }  // namespace

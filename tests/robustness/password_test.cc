@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "jet_writer.h"
+#include "dictionary/jet_writer.h"
 #include "robustness/host.h"
 #include "support/gbk.h"
 #include "support/library.h"
@@ -31,11 +31,12 @@ class DictionaryPassword : public ::testing::TestWithParam<uint8_t> {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     dictionary = (dir / "protected.mdb").string();
-    dict::WriteOptions options;
+    dictionary::WriteOptions options;
     options.version = GetParam();
     options.password = kPassword;
     std::string bytes, error;
-    ASSERT_TRUE(dict::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"}}, options, bytes, error))
+    ASSERT_TRUE(
+        dictionary::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"}}, options, bytes, error))
         << error;
     std::ofstream(dictionary, std::ios::binary) << bytes;
     setenv("CMDSQL_DICTIONARY", dictionary.c_str(), 1);

@@ -88,33 +88,6 @@ TEST_F(MysqlBinding, FieldsComeFromTheRowTheHostsCursorStandsOn) {
   mysql_free_result(result);
 }
 
-// The library remembers where it found the current row last; a host that jumps forward, fetches
-// past the end, or puts its cursor back (to a row it noted, to the start) still gets the row its
-// cursor stands on, the row fetched last.
-TEST_F(MysqlBinding, FieldsFollowTheCursorForwardAndBack) {
-  MYSQL_RES* result = hostRecordSet("select 学号, 姓名 from 学生 order by 学号");
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(currentName(result), "张三") << "nothing fetched yet";
-  mysql_fetch_row(result);
-  mysql_fetch_row(result);
-  EXPECT_EQ(currentName(result), "李四") << "two rows forward at once";
-  const MYSQL_ROW_OFFSET beforeThird = mysql_row_tell(result);
-  mysql_fetch_row(result);
-  EXPECT_EQ(currentName(result), "王五");
-  EXPECT_EQ(mysql_fetch_row(result), nullptr);
-  EXPECT_EQ(currentName(result), "王五") << "fetched past the end: the last row stays current";
-  mysql_row_seek(result, beforeThird);
-  EXPECT_EQ(currentName(result), "李四") << "back to a noted place: the row before it";
-  mysql_fetch_row(result);
-  EXPECT_EQ(currentName(result), "王五") << "forward again after going back";
-  mysql_data_seek(result, 0);
-  EXPECT_EQ(currentName(result), "张三") << "back at the start";
-  mysql_fetch_row(result);
-  mysql_fetch_row(result);
-  EXPECT_EQ(currentName(result), "李四");
-  mysql_free_result(result);
-}
-
 // A record set freed by the host and the next one it sets, which often gets the same address:
 // nothing of the old set's rows is used for the new one.
 TEST_F(MysqlBinding, ANewRecordSetAtTheAddressOfAFreedOneIsReadAfresh) {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/jet_writer.h"
 #include "dictionary/settings.h"
-#include "jet_writer.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[1] << " or write " << folder << "\n";
     return 1;
   }
-  using cmdsql::dict::ColumnKind;
+  using cmdsql::dictionary::ColumnKind;
   const struct {
     const char* name;
     uint8_t version;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   } files[] = {{"structured.mdb", cmdsql::dictionary::kJet4, ColumnKind::kText, 130},
                {"structured-jet3.mdb", cmdsql::dictionary::kJet3, ColumnKind::kMemo, 90}};
   for (const auto& file : files) {
-    cmdsql::dict::WriteOptions options;
+    cmdsql::dictionary::WriteOptions options;
     options.version = file.version;
     options.password = cmdsql::dictionary::dictionaryPassword();
     options.keyKind = file.key;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     options.moveCatalogEntry = true;
     options.extraColumns = file.extraColumns;
     std::string bytes, error;
-    if (!cmdsql::dict::buildDictionaryFile(records, options, bytes, error)) {
+    if (!cmdsql::dictionary::buildDictionaryFile(records, options, bytes, error)) {
       std::cerr << file.name << ": " << error << "\n";
       return 1;
     }

@@ -2,13 +2,16 @@
 // of the host's own MySQL DLL (see db/win32/mysql_api.h).
 //
 // The current row of a record set.  The library reads fields of the row that the host's cursor
-// stands on without moving the cursor: that is the row most recently fetched with
-// mysql_fetch_row, or the first row when none has been fetched yet (a record set fresh from
-// storeResult therefore stands on its first row).  The C API has no call that returns the
-// current row, and its rows are a list that can only be walked forward, so the current row is
-// the row whose successor is the cursor (mysql_row_tell).  It is found by walking a buffered
-// result, and the cursor is put back where it was, with the same current row.  Record sets must
-// be buffered (mysql_store_result); an unbuffered one has no current row here.
+// stands on without moving the cursor, as the Linux support component's record sets do: the row
+// most recently fetched with mysql_fetch_row; when nothing has been fetched since the set was
+// stored or its cursor put somewhere (mysql_data_seek, mysql_row_seek), the row the cursor
+// points at, the next one to fetch (so a fresh set stands on its first row, and
+// mysql_data_seek(res, 1) on its second); no row after a fetch past the end.  The C API tells
+// whether a row was fetched (mysql_fetch_lengths answers for it only) but has no call that
+// returns that row, and its rows are a list that can only be walked forward, so a fetched row is
+// found as the row whose successor is the cursor (mysql_row_tell), by walking a buffered result.
+// The cursor is put back where it was, with the same current row.  Record sets must be buffered
+// (mysql_store_result); an unbuffered one has no current row here.
 //
 // Choices:
 //   - The walk starts where the last one ended: the record set read last, the row found and the
@@ -67,8 +70,6 @@ MysqlRows* rowBefore(const MysqlApi& api, MysqlResult* result, MysqlRows* from, 
 // cursor.
 MysqlRows* currentRow(const MysqlApi& api, MysqlResult* result, MysqlRows* first,
                       MysqlRows* cursor) {
-  // Nothing fetched yet, or the cursor put back to the start: the first row.
-  if (cursor == first) return first;
   const KnownPosition& known = knownPosition();
   if (known.result == result && known.first == first) {
     if (known.cursor == cursor) return known.row;
@@ -81,10 +82,24 @@ MysqlRows* currentRow(const MysqlApi& api, MysqlResult* result, MysqlRows* first
 }
 
 // Looks up the current row of `result` and, when there is one, hands its values and their
-// lengths to `use`.  Leaves the cursor as it was.  False when there is no current row.
+// lengths to `use`.  Leaves the cursor and the host's current row as they were.  False when
+// there is no current row.
 template <typename Use>
 bool withCurrentRow(const MysqlApi& api, MysqlResult* result, Use use) {
   MysqlRows* const cursor = api.rowTell(result);
+  // Asked before anything moves: the C API has lengths only for a row fetched since the set was
+  // stored or its cursor was last put somewhere.
+  if (api.fetchLengths(result) == nullptr) {
+    // Nothing fetched since: the host's cursor stands on the row it points at, the next to fetch
+    // (none at the end, or past it).  It is fetched and the cursor put back, which leaves the
+    // host with nothing fetched again.
+    if (cursor == nullptr) return false;
+    MysqlRow values = api.fetchRow(result);
+    unsigned long* lengths = api.fetchLengths(result);
+    const bool used = values != nullptr && lengths != nullptr && use(values, lengths);
+    api.rowSeek(result, cursor);
+    return used;
+  }
   api.dataSeek(result, 0);
   MysqlRows* const first = api.rowTell(result);
   // No rows, or an unbuffered result that cannot be walked.
@@ -95,8 +110,7 @@ bool withCurrentRow(const MysqlApi& api, MysqlResult* result, Use use) {
   }
   knownPosition() = {result, first, cursor, row};
   // Fetching the current row once more makes it the host's current row again (a seek forgets the
-  // current row); the cursor then stands after it, which is where it was unless nothing had been
-  // fetched, and then it goes back before the first row.
+  // current row); the cursor then stands after it, where it was.
   api.rowSeek(result, row);
   MysqlRow values = api.fetchRow(result);
   unsigned long* lengths = api.fetchLengths(result);

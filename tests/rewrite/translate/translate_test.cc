@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boundary/library_state.h"
-#include "db/dictionary_fixture.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/dictionary_fixture.h"
 #include "dictionary/settings.h"
 #include "support/gbk.h"
 

@@ -12,11 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "jet_writer.h"
+#include "dictionary/jet_writer.h"
 
 namespace cmdsql::test {
 
@@ -39,11 +40,11 @@ class TemporaryDirectory {
 // Writes a dictionary file (UTF-8 records) and fails the test when that is not possible.
 inline void writeDictionary(const std::string& path, const Records& records,
                             const std::string& password = "", uint8_t version = dictionary::kJet4) {
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.version = version;
   options.password = password;
   std::string bytes, error;
-  ASSERT_TRUE(dict::buildDictionaryFile(records, options, bytes, error)) << error;
+  ASSERT_TRUE(dictionary::buildDictionaryFile(records, options, bytes, error)) << error;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.flush());
@@ -69,6 +70,34 @@ inline std::vector<std::string> sortedLines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// A row as `mdb-export -H -d '\t' -Q -e` prints it: fields separated by tabs, NULL as nothing,
+// backslash, tab, LF and CR written as \\, \t, \n and \r.
+inline std::string exportLine(const std::vector<std::optional<std::string>>& row) {
+  std::string line;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += '\t';
+    for (char c : row[i].value_or("")) {
+      switch (c) {
+        case '\\':
+          line += "\\\\";
+          break;
+        case '\t':
+          line += "\\t";
+          break;
+        case '\n':
+          line += "\\n";
+          break;
+        case '\r':
+          line += "\\r";
+          break;
+        default:
+          line += c;
+      }
+    }
+  }
+  return line;
 }
 
 // Sets an environment variable for the life of the object, restoring the old value after.

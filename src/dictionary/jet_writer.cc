@@ -1,4 +1,4 @@
-#include "jet_writer.h"
+#include "dictionary/jet_writer.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,43 +6,28 @@
 #include <tuple>
 #include <utility>
 
+#include "dictionary/jet_format.h"
 #include "platform/code_page.h"
 
-namespace cmdsql::dict {
+namespace cmdsql::dictionary {
 namespace {
 
-// Where the two versions put things; the page layouts are otherwise the same.
-struct Format {
-  uint8_t version;
-  std::size_t pageSize;
-  std::size_t rowCountOffset;    // data pages: row count, then the table of row offsets
-  std::size_t definitionFields;  // table definitions: offset of the row count
-  std::size_t columnsStart;
-  std::size_t columnEntrySize;
-  std::size_t usageMapSize;
-  bool wide() const { return version != dictionary::kJet3; }
-};
+using jet::Format;
 
-constexpr Format kJet3Format{dictionary::kJet3, 2048, 8, 12, 43, 18, 128};
-constexpr Format kJet4Format{dictionary::kJet4, 4096, 12, 16, 63, 25, 64};
-
-constexpr uint8_t kInteger = 0x03, kLongInteger = 0x04, kTextType = 0x0a, kLongBinary = 0x0b,
-                  kMemoType = 0x0c;
+constexpr uint8_t kInteger = jet::kTypeInteger, kLongInteger = jet::kTypeLong,
+                  kTextType = jet::kTypeText, kLongBinary = jet::kTypeOle,
+                  kMemoType = jet::kTypeMemo;
 constexpr uint32_t kTablesContainer = 0x0f000001;  // parent of every table in the catalog
 constexpr uint32_t kSystemObject = 0x80000002;
 constexpr uint16_t kGeneralSortOrder = 0x0409;
 constexpr uint16_t kSimplifiedChinese = 936;
 constexpr uint32_t kUsageMapPage = 1;
-constexpr uint32_t kCatalogPage = 2;
-constexpr uint32_t kLongValueOwner = 0x4c41564c;  // "LVAL" where data pages name their owner
-// Flags of a row's entry in the table of row offsets.
-constexpr uint16_t kMovedRow = 0x4000;        // the row holds a pointer to where it went
-constexpr uint16_t kMovedRowTarget = 0x8000;  // a row that a moved row points to
-// Flags in the length of a Memo field; without either the value is a chain of rows.
-constexpr uint32_t kMemoInline = 0x80000000;
-constexpr uint32_t kMemoOneRow = 0x40000000;
 constexpr std::size_t kInlineMemoBytes = 64;
-constexpr std::size_t kMemoFieldBytes = 12;  // length and flags, pointer, 4 unused bytes
+
+// The bytes of a usage map row: one bit per page after the type and the first page.
+std::size_t usageMapSize(const Format& format) {
+  return format.jet4 ? 64 : 128;
+}
 
 struct Column {
   std::string name;
@@ -134,13 +119,13 @@ std::vector<std::string> tablePages(const Format& format, uint32_t owner, std::s
   std::vector<std::pair<PageFiller::Place, std::size_t>> pointers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (moved.contains(i)) {
-      pointers.emplace_back(slots.add(std::string(4, '\0'), kMovedRow), i);
+      pointers.emplace_back(slots.add(std::string(4, '\0'), jet::kRowMoved), i);
     } else {
       slots.add(rows[i]);
     }
   }
   for (const auto& [slot, i] : pointers) {
-    const PageFiller::Place target = targets.add(rows[i], kMovedRowTarget);
+    const PageFiller::Place target = targets.add(rows[i], jet::kRowMovedHere);
     slots.patch(slot, 0, pointer(first + slots.pages().size() + target.page, target.row));
   }
   std::vector<std::string> pages = slots.pages();
@@ -154,14 +139,14 @@ class Writer {
 
   // Text as the file stores it; nullopt (with the error set) when it has no such form.
   std::optional<std::string> storedText(const std::string& utf8, std::size_t limit) {
-    auto stored = platform::convertCodePage(
-        utf8, platform::kCodePageUtf8,
-        format_.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
+    auto stored =
+        platform::convertCodePage(utf8, platform::kCodePageUtf8,
+                                  format_.jet4 ? platform::kCodePageUtf16 : platform::kCodePageGbk);
     if (!stored) {
       error_ = "text that cannot be stored: " + utf8;
       return std::nullopt;
     }
-    const std::size_t characters = format_.wide() ? stored->size() / 2 : stored->size();
+    const std::size_t characters = format_.jet4 ? stored->size() / 2 : stored->size();
     if (characters > limit) {
       error_ = "text longer than " + std::to_string(limit) + " characters: " + utf8.substr(0, 40) +
                (utf8.size() > 40 ? "..." : "");
@@ -175,7 +160,7 @@ class Writer {
   // shorter.
   std::optional<std::string> textValue(const std::string& utf8, std::size_t limit) {
     auto stored = storedText(utf8, limit);
-    if (!stored || !format_.wide()) return stored;
+    if (!stored || !format_.jet4) return stored;
     std::string compressed = "\xff\xfe";
     for (std::size_t i = 0; i < stored->size(); i += 2) {
       if ((*stored)[i + 1] != 0 || (*stored)[i] == 0) return stored;
@@ -194,17 +179,17 @@ class Writer {
                                        std::size_t firstPage) {
     const auto stored = textValue(utf8, 65535);
     if (!stored) return std::nullopt;
-    std::string field(kMemoFieldBytes, '\0');
+    std::string field(jet::kMemoFieldSize, '\0');
     const auto length = static_cast<uint32_t>(stored->size());
     if (stored->size() <= kInlineMemoBytes) {
-      put(field, 0, length | kMemoInline, 4);
+      put(field, 0, length | jet::kMemoInline, 4);
       return field + *stored;
     }
     auto where = [&](const PageFiller::Place& place) {
       return pointer(firstPage + place.page, place.row);
     };
     if (stored->size() <= longValues.longestRow()) {
-      put(field, 0, length | kMemoOneRow, 4);
+      put(field, 0, length | jet::kMemoOneRow, 4);
       put(field, 4, where(longValues.add(*stored)), 4);
       return field;
     }
@@ -227,9 +212,9 @@ class Writer {
                                                           const std::vector<Column>& columns,
                                                           std::size_t rowCount, uint32_t usedMap,
                                                           uint32_t freeMap, std::size_t firstPage) {
-    std::string definition(format_.columnsStart, '\0');
-    const std::size_t f = format_.definitionFields;
-    const std::size_t tail = format_.wide() ? f + 24 : f + 8;  // table type and what follows
+    std::string definition(format_.firstIndexEntry, '\0');
+    const std::size_t f = format_.definitionRowCountOffset;
+    const std::size_t tail = format_.jet4 ? f + 24 : f + 8;  // table type and what follows
     put(definition, f, static_cast<uint32_t>(rowCount), 4);
     definition[tail] = system ? 0x53 : 0x4e;
     uint16_t variable = 0;
@@ -247,16 +232,16 @@ class Writer {
       std::string entry(format_.columnEntrySize, '\0');
       const bool text = column.type == kTextType || column.type == kMemoType;
       entry[0] = static_cast<char>(column.type);
-      const std::size_t n = format_.wide() ? 5 : 1;  // column number, variable index, number
+      const std::size_t n = format_.columnNumberOffset;  // number, variable index, number
       put(entry, n, static_cast<uint32_t>(i), 2);
       put(entry, n + 2, column.fixed ? 0 : variableIndex, 2);
       put(entry, n + 4, static_cast<uint32_t>(i), 2);
       if (text) put(entry, n + 6, kGeneralSortOrder, 2);
-      if (text && !format_.wide()) put(entry, n + 8, kSimplifiedChinese, 2);
-      const std::size_t flags = format_.wide() ? 15 : 13;
-      entry[flags] = column.fixed ? 0x03 : 0x02;            // fixed length, may be NULL
-      if (text && format_.wide()) entry[flags + 1] = 0x01;  // compressed unicode
-      const std::size_t layout = format_.wide() ? 21 : 14;
+      if (text && !format_.jet4) put(entry, n + 8, kSimplifiedChinese, 2);
+      const std::size_t flags = format_.columnFlagsOffset;
+      entry[flags] = column.fixed ? 0x03 : 0x02;          // fixed length, may be NULL
+      if (text && format_.jet4) entry[flags + 1] = 0x01;  // compressed unicode
+      const std::size_t layout = format_.columnFixedOffset;
       put(entry, layout, column.fixed ? fixedOffset : 0, 2);
       put(entry, layout + 2, column.size, 2);
       entries += entry;
@@ -267,7 +252,7 @@ class Writer {
       }
       const auto stored = storedText(column.name, 64);
       if (!stored) return std::nullopt;
-      append(names, static_cast<uint32_t>(stored->size()), format_.wide() ? 2 : 1);
+      append(names, static_cast<uint32_t>(stored->size()), format_.jet4 ? 2 : 1);
       names += *stored;
     }
     definition += entries + names + number(0xffff, 2);
@@ -281,7 +266,7 @@ class Writer {
       page.replace(head, take, definition, at, take);
       page[0] = 0x02;
       page[1] = 0x01;
-      if (format_.wide()) {
+      if (format_.jet4) {
         put(page, 2, static_cast<uint32_t>(format_.pageSize - head - take), 2);
       } else {
         page.replace(2, 2, "VC");
@@ -297,7 +282,7 @@ class Writer {
   // A row: column count, fixed columns, variable columns, their offsets backwards (the end of
   // the data first), the number of variable columns and the mask of non-NULL columns.
   std::optional<std::string> rowBytes(const std::vector<Column>& columns, const Row& row) {
-    const int width = format_.wide() ? 2 : 1;
+    const int width = format_.jet4 ? 2 : 1;
     std::string bytes;
     append(bytes, static_cast<uint32_t>(columns.size()), width);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -322,7 +307,7 @@ class Writer {
       if (row[i]) mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
     }
     bytes += mask;
-    if (!format_.wide() && bytes.size() > 256) {
+    if (!format_.jet4 && bytes.size() > 256) {
       error_ = "record too long for a Jet 3 file";
       return std::nullopt;
     }
@@ -331,7 +316,7 @@ class Writer {
 
   // A page usage map stored in a row: type 0, first page 0, one bit per page.
   std::string usageMap(const std::vector<uint32_t>& pagesUsed, uint32_t pageCount) const {
-    std::string map(std::max<std::size_t>(format_.usageMapSize, 5 + (pageCount + 7) / 8), '\0');
+    std::string map(std::max<std::size_t>(usageMapSize(format_), 5 + (pageCount + 7) / 8), '\0');
     for (uint32_t page : pagesUsed)
       map[5 + page / 8] = static_cast<char>(map[5 + page / 8] | (1 << (page % 8)));
     return map;
@@ -360,56 +345,144 @@ std::string joined(const std::vector<std::string>& pages) {
 
 }  // namespace
 
-bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error,
-                         std::size_t* failedRecord) {
-  const Format& format = options.version == dictionary::kJet3 ? kJet3Format : kJet4Format;
-  Writer writer(format, error);
+namespace {
 
-  const uint16_t textSize = format.wide() ? 510 : 255;
-  const std::vector<Column> catalogColumns = {
-      {"Id", kLongInteger, 4, true},        {"ParentId", kLongInteger, 4, true},
-      {"Name", kTextType, textSize, false}, {"Type", kInteger, 2, true},
-      {"Flags", kLongInteger, 4, true},     {"LvProp", kLongBinary, 0, false}};
+// The columns of the catalog MSysObjects, as far as readers need them.
+std::vector<Column> catalogColumns(const Format& format) {
+  const uint16_t textSize = format.jet4 ? 510 : 255;
+  return {{"Id", kLongInteger, 4, true},        {"ParentId", kLongInteger, 4, true},
+          {"Name", kTextType, textSize, false}, {"Type", kInteger, 2, true},
+          {"Flags", kLongInteger, 4, true},     {"LvProp", kLongBinary, 0, false}};
+}
+
+// The columns of 命令表: the two, then the extra ones of the options.
+std::vector<Column> commandTableColumns(const Format& format, const WriteOptions& options) {
+  const uint16_t textSize = format.jet4 ? 510 : 255;
   auto column = [&](const char* name, ColumnKind kind) {
     return kind == ColumnKind::kMemo ? Column{name, kMemoType, 0, false}
                                      : Column{name, kTextType, textSize, false};
   };
-  std::vector<Column> tableColumns = {column("中文名称", options.keyKind),
-                                      column("英文名称", options.valueKind)};
+  std::vector<Column> columns = {column("中文名称", options.keyKind),
+                                 column("英文名称", options.valueKind)};
   for (std::size_t i = 1; i <= options.extraColumns; ++i) {
-    tableColumns.push_back({"备注" + std::to_string(i), kTextType, textSize, false});
+    columns.push_back({"备注" + std::to_string(i), kTextType, textSize, false});
   }
-  const std::string tableName = "命令表";
+  return columns;
+}
+
+constexpr const char* kCommandTable = "命令表";
+
+// The data pages of the catalog, from page `first`: its own row and that of 命令表, whose
+// definition starts on `tablePage`.
+std::optional<std::vector<std::string>> catalogData(Writer& writer, const Format& format,
+                                                    const WriteOptions& options, std::size_t first,
+                                                    std::size_t tablePage) {
+  const std::vector<Column> columns = catalogColumns(format);
+  std::vector<std::string> rows;
+  for (const auto& [page, name, flags] :
+       {std::tuple{std::size_t{jet::kCatalogPage}, std::string("MSysObjects"), kSystemObject},
+        std::tuple{tablePage, std::string(kCommandTable), uint32_t{0}}}) {
+    const auto storedName = writer.textField(name);
+    if (!storedName) return std::nullopt;
+    const auto row = writer.rowBytes(
+        columns, {number(static_cast<uint32_t>(page), 4), number(kTablesContainer, 4), *storedName,
+                  number(1, 2), number(flags, 4), std::nullopt});
+    if (!row) return std::nullopt;
+    rows.push_back(*row);
+  }
+  std::set<std::size_t> moved;
+  if (options.moveCatalogEntry) moved.insert(1);
+  return tablePages(format, jet::kCatalogPage, first, rows, moved);
+}
+
+// The rows of 命令表, their long values on `longValues` (pages from `longValuePage`).
+std::optional<std::vector<std::string>> commandTableRows(
+    Writer& writer, const std::vector<Column>& columns,
+    const std::vector<DictionaryRecord>& records, const WriteOptions& options,
+    PageFiller& longValues, std::size_t longValuePage, std::size_t* failedRecord) {
+  auto field = [&](const std::string& utf8, ColumnKind kind) {
+    return kind == ColumnKind::kMemo ? writer.memoField(utf8, longValues, longValuePage)
+                                     : writer.textField(utf8);
+  };
+  std::vector<std::string> rows;
+  for (const DictionaryRecord& record : records) {
+    Row row(columns.size());
+    row[0] = field(record.chineseName, options.keyKind);
+    if (row[0]) row[1] = field(record.englishName, options.valueKind);
+    const auto bytes = row[1] ? writer.rowBytes(columns, row) : std::nullopt;
+    if (!bytes) {
+      if (failedRecord != nullptr) *failedRecord = rows.size();
+      return std::nullopt;
+    }
+    rows.push_back(*bytes);
+  }
+  return rows;
+}
+
+// The page of usage maps (page 1): every page, the catalog's (used and free), the table's.
+std::optional<std::string> usageMapPage(const Writer& writer, const Format& format,
+                                        uint32_t pageCount, const std::vector<uint32_t>& catalog,
+                                        const std::vector<uint32_t>& table, std::string& error) {
+  PageFiller maps(format, 0);
+  for (const std::string& map :
+       {writer.usageMap(pageRange(0, pageCount), pageCount), writer.usageMap(catalog, pageCount),
+        writer.usageMap(catalog, pageCount), writer.usageMap(table, pageCount),
+        writer.usageMap(table, pageCount)}) {
+    maps.add(map);
+  }
+  if (maps.pages().size() != 1) {
+    error = "too many pages for one page of usage maps";
+    return std::nullopt;
+  }
+  return maps.pages().front();
+}
+
+// The header page, masked, with the password of the options.
+std::optional<std::string> headerPage(const Format& format, const WriteOptions& options,
+                                      std::string& error) {
+  std::string header(format.pageSize, '\0');
+  header[1] = 0x01;
+  header.replace(4, 15, "Standard Jet DB");
+  header[0x14] = static_cast<char>(format.jet4 ? kJet4 : kJet3);
+  put(header, format.jet4 ? 0x6e : 0x3a, kGeneralSortOrder, 2);
+  std::string password;
+  if (!options.password.empty()) {
+    const auto stored =
+        platform::convertCodePage(options.password, platform::kCodePageUtf8,
+                                  format.jet4 ? platform::kCodePageUtf16 : platform::kCodePageGbk);
+    if (!stored) {
+      error = "the password cannot be stored in this file format";
+      return std::nullopt;
+    }
+    password = *stored;
+  }
+  const double created = options.creationDate != 0 ? options.creationDate : now();
+  if (!writeAccessHeader(header, kSimplifiedChinese, created, password)) {
+    error = "the password is longer than 20 characters";
+    return std::nullopt;
+  }
+  return header;
+}
+
+}  // namespace
+
+bool buildDictionaryFile(const std::vector<DictionaryRecord>& records, const WriteOptions& options,
+                         std::string& file, std::string& error, std::size_t* failedRecord) {
+  const Format& format = options.version == kJet3 ? jet::kJet3 : jet::kJet4;
+  Writer writer(format, error);
+  const std::vector<Column> tableColumns = commandTableColumns(format, options);
 
   // Pages: 0 header, 1 usage maps, 2 catalog definition, then the catalog's data, the table's
-  // definition, the long values of its rows and its data pages.
-  const std::size_t catalogData = kCatalogPage + 1;
-  auto catalogPages = [&](std::size_t tablePage) -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> rows;
-    for (const auto& [page, name, flags] :
-         {std::tuple{std::size_t{kCatalogPage}, std::string("MSysObjects"), kSystemObject},
-          std::tuple{tablePage, tableName, uint32_t{0}}}) {
-      const auto storedName = writer.textField(name);
-      if (!storedName) return std::nullopt;
-      const auto row = writer.rowBytes(
-          catalogColumns, {number(static_cast<uint32_t>(page), 4), number(kTablesContainer, 4),
-                           *storedName, number(1, 2), number(flags, 4), std::nullopt});
-      if (!row) return std::nullopt;
-      rows.push_back(*row);
-    }
-    std::set<std::size_t> moved;
-    if (options.moveCatalogEntry) moved.insert(1);
-    return tablePages(format, kCatalogPage, catalogData, rows, moved);
-  };
-  const auto catalogSize = catalogPages(0);
+  // definition, the long values of its rows and its data pages.  The catalog's size does not
+  // depend on where the table starts, so a first layout tells where that is.
+  const std::size_t catalogStart = jet::kCatalogPage + 1;
+  const auto catalogSize = catalogData(writer, format, options, catalogStart, 0);
   if (!catalogSize) return false;
-  const std::size_t tablePage = catalogData + catalogSize->size();
-  const auto catalog = catalogPages(tablePage);
-
+  const std::size_t tablePage = catalogStart + catalogSize->size();
+  const auto catalog = catalogData(writer, format, options, catalogStart, tablePage);
   auto mapRow = [](uint32_t row) { return (kUsageMapPage << 8) | row; };
-  const auto catalogDefinition =
-      writer.definitionPages(true, catalogColumns, 2, mapRow(1), mapRow(2), kCatalogPage);
+  const auto catalogDefinition = writer.definitionPages(true, catalogColumns(format), 2, mapRow(1),
+                                                        mapRow(2), jet::kCatalogPage);
   const auto tableDefinition =
       writer.definitionPages(false, tableColumns, records.size(), mapRow(3), mapRow(4), tablePage);
   if (!catalog || !catalogDefinition || !tableDefinition) return false;
@@ -419,67 +492,23 @@ bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& record
   }
 
   const std::size_t longValuePage = tablePage + tableDefinition->size();
-  PageFiller longValues(format, kLongValueOwner);
-  auto field = [&](const std::string& utf8, ColumnKind kind) {
-    return kind == ColumnKind::kMemo ? writer.memoField(utf8, longValues, longValuePage)
-                                     : writer.textField(utf8);
-  };
-  std::vector<std::string> rows;
-  for (const dictionary::DictionaryRecord& record : records) {
-    Row row(tableColumns.size());
-    row[0] = field(record.chineseName, options.keyKind);
-    if (row[0]) row[1] = field(record.englishName, options.valueKind);
-    const auto bytes = row[1] ? writer.rowBytes(tableColumns, row) : std::nullopt;
-    if (!bytes) {
-      if (failedRecord != nullptr) *failedRecord = rows.size();
-      return false;
-    }
-    rows.push_back(*bytes);
-  }
+  PageFiller longValues(format, jet::kLongValueOwner);
+  const auto rows = commandTableRows(writer, tableColumns, records, options, longValues,
+                                     longValuePage, failedRecord);
+  if (!rows) return false;
   const std::size_t dataPage = longValuePage + longValues.pages().size();
   const std::vector<std::string> tableData =
-      tablePages(format, static_cast<uint32_t>(tablePage), dataPage, rows, options.movedRecords);
+      tablePages(format, static_cast<uint32_t>(tablePage), dataPage, *rows, options.movedRecords);
   const auto pageCount = static_cast<uint32_t>(dataPage + tableData.size());
 
-  const auto catalogUsed = pageRange(catalogData, catalog->size());
-  const auto tableUsed = pageRange(dataPage, tableData.size());
-  PageFiller mapPage(format, 0);
-  for (const std::string& map :
-       {writer.usageMap(pageRange(0, pageCount), pageCount),
-        writer.usageMap(catalogUsed, pageCount), writer.usageMap(catalogUsed, pageCount),
-        writer.usageMap(tableUsed, pageCount), writer.usageMap(tableUsed, pageCount)}) {
-    mapPage.add(map);
-  }
-  if (mapPage.pages().size() != 1) {
-    error = "too many pages for one page of usage maps";
-    return false;
-  }
-
-  std::string header(format.pageSize, '\0');
-  header[1] = 0x01;
-  header.replace(4, 15, "Standard Jet DB");
-  header[0x14] = static_cast<char>(format.version);
-  put(header, format.wide() ? 0x6e : 0x3a, kGeneralSortOrder, 2);
-  std::string password;
-  if (!options.password.empty()) {
-    const auto stored = platform::convertCodePage(
-        options.password, platform::kCodePageUtf8,
-        format.wide() ? platform::kCodePageUtf16 : platform::kCodePageGbk);
-    if (!stored) {
-      error = "the password cannot be stored in this file format";
-      return false;
-    }
-    password = *stored;
-  }
-  const double created = options.creationDate != 0 ? options.creationDate : now();
-  if (!dictionary::writeAccessHeader(header, kSimplifiedChinese, created, password)) {
-    error = "the password is longer than 20 characters";
-    return false;
-  }
-
-  file = header + mapPage.pages().front() + joined(*catalogDefinition) + joined(*catalog) +
+  const auto maps =
+      usageMapPage(writer, format, pageCount, pageRange(catalogStart, catalog->size()),
+                   pageRange(dataPage, tableData.size()), error);
+  const auto header = maps ? headerPage(format, options, error) : std::nullopt;
+  if (!header) return false;
+  file = *header + *maps + joined(*catalogDefinition) + joined(*catalog) +
          joined(*tableDefinition) + joined(longValues.pages()) + joined(tableData);
   return true;
 }
 
-}  // namespace cmdsql::dict
+}  // namespace cmdsql::dictionary

@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "db/dictionary_fixture.h"
 #include "dictionary/access_file.h"
 #include "dictionary/command_table.h"
-#include "entries.h"
+#include "dictionary/dictionary_fixture.h"
 
 namespace cmdsql::test {
 namespace {
@@ -86,8 +85,8 @@ Counts countStructures(const std::string& file, uint8_t version) {
 
 struct Structure {
   const char* what;
-  dict::ColumnKind key;
-  dict::ColumnKind value;
+  dictionary::ColumnKind key;
+  dictionary::ColumnKind value;
   std::set<std::size_t> moved;
   bool moveCatalogEntry;
   std::size_t extraColumns;  // Jet 4; Jet 3 files get two thirds of them (their rows are short)
@@ -100,7 +99,7 @@ class JetWriterTest : public ::testing::TestWithParam<uint8_t> {
 };
 
 TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
-  using dict::ColumnKind;
+  using dictionary::ColumnKind;
   const bool jet3 = GetParam() == dictionary::kJet3;
   const Structure structures[] = {
       {"plain text", ColumnKind::kText, ColumnKind::kText, {}, false, 0, {}},
@@ -119,7 +118,7 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
     for (const char* password : {"", "密码"}) {
       SCOPED_TRACE(std::string(s.what) + (*password ? " with a password" : ""));
       const Records written = records(30, s.value == ColumnKind::kMemo);
-      dict::WriteOptions options;
+      dictionary::WriteOptions options;
       options.version = GetParam();
       options.password = password;
       options.keyKind = s.key;
@@ -128,14 +127,14 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
       options.moveCatalogEntry = s.moveCatalogEntry;
       options.extraColumns = jet3 ? s.extraColumns * 2 / 3 : s.extraColumns;
       std::string bytes, error;
-      ASSERT_TRUE(dict::buildDictionaryFile(written, options, bytes, error)) << error;
+      ASSERT_TRUE(dictionary::buildDictionaryFile(written, options, bytes, error)) << error;
       const std::string path = directory_.file("d.mdb");
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
       std::string expected;
       for (const auto& record : written) {
         std::vector<std::optional<std::string>> row = {record.chineseName, record.englishName};
         row.resize(2 + options.extraColumns);
-        expected += dict::exportLine(row) + "\n";
+        expected += exportLine(row) + "\n";
       }
       EXPECT_EQ(countStructures(bytes, options.version), s.expected);
       const std::vector<std::string> exported = sortedLines(mdbExport(path, "命令表"));
@@ -152,7 +151,7 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
       const auto table = file->readTextColumns("命令表", {}, &readError);
       ASSERT_TRUE(table) << readError;
       std::string lines;
-      for (const auto& row : table->rows) lines += dict::exportLine(row) + "\n";
+      for (const auto& row : table->rows) lines += exportLine(row) + "\n";
       EXPECT_EQ(sortedLines(lines), exported);
       const auto read = dictionary::readCommandTable(*file, {}, &readError);
       ASSERT_TRUE(read) << readError;

@@ -15,8 +15,8 @@
 // years have, so that readers are tested on them (WriteOptions below): rows moved to another page
 // (in the catalog and in the table; the row's slot keeps a pointer to it), and a table definition
 // that goes on over further pages (a table with more columns than one page describes).
-#ifndef CMDSQL_TOOLS_CMDSQL_DICT_JET_WRITER_H_
-#define CMDSQL_TOOLS_CMDSQL_DICT_JET_WRITER_H_
+#ifndef CMDSQL_DICTIONARY_JET_WRITER_H_
+#define CMDSQL_DICTIONARY_JET_WRITER_H_
 
 #include <cstdint>
 #include <set>
@@ -26,12 +26,12 @@
 #include "dictionary/access_header.h"
 #include "dictionary/command_table.h"
 
-namespace cmdsql::dict {
+namespace cmdsql::dictionary {
 
 enum class ColumnKind { kText, kMemo };
 
 struct WriteOptions {
-  uint8_t version = dictionary::kJet4;       // dictionary::kJet3 or dictionary::kJet4
+  uint8_t version = kJet4;                   // kJet3 or kJet4
   std::string password;                      // UTF-8; empty: no password
   double creationDate = 0;                   // days since 1899-12-30; 0: now
   ColumnKind keyKind = ColumnKind::kText;    // 中文名称
@@ -51,10 +51,10 @@ struct WriteOptions {
 // 65535 in a Memo column, in this order).  On failure returns false and sets `error` to a
 // message that never holds the password; when the failure is that of one record, its index goes
 // to `failedRecord` (if given).
-bool buildDictionaryFile(const std::vector<dictionary::DictionaryRecord>& records,
-                         const WriteOptions& options, std::string& file, std::string& error,
+bool buildDictionaryFile(const std::vector<DictionaryRecord>& records, const WriteOptions& options,
+                         std::string& file, std::string& error,
                          std::size_t* failedRecord = nullptr);
 
-}  // namespace cmdsql::dict
+}  // namespace cmdsql::dictionary
 
-#endif  // CMDSQL_TOOLS_CMDSQL_DICT_JET_WRITER_H_
+#endif  // CMDSQL_DICTIONARY_JET_WRITER_H_

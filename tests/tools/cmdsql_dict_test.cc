@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "cmdsql/cmdsql.h"
-#include "db/dictionary_fixture.h"
 #include "dictionary/command_table.h"
+#include "dictionary/dictionary_fixture.h"
 
 namespace cmdsql::test {
 namespace {
@@ -213,17 +213,17 @@ namespace fs = std::filesystem;
 
 TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
   const std::string mdb = directory_.file("d.mdb");
-  dict::WriteOptions options;
+  dictionary::WriteOptions options;
   options.password = "密码";
-  options.valueKind = dict::ColumnKind::kMemo;
+  options.valueKind = dictionary::ColumnKind::kMemo;
   options.movedRecords = {1};
   options.extraColumns = 2;
   std::string bytes, error;
   const std::string longValue = "LEFT(X," + std::string(6000, '9') + ")";
-  ASSERT_TRUE(dict::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
-                                         {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
-                                         {"字符串_长()", longValue}},
-                                        options, bytes, error))
+  ASSERT_TRUE(dictionary::buildDictionaryFile({{"数学_绝对值()", "ABS(X)"},
+                                               {"字符串_替换()", "REPLACE(s,'\\','\t\r\n')"},
+                                               {"字符串_长()", longValue}},
+                                              options, bytes, error))
       << error;
   std::ofstream(mdb, std::ios::binary) << bytes;
   const Result tables = dict("tables " + shellQuoted(mdb) + " --password 密码");
@@ -445,6 +445,11 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
   const std::string tooLong =
       write("long.tsv", "数学_绝对值()\tABS(X)\n数学_长()\t" + std::string(256, 'x') + "\n");
   const std::string notMdb = write("x.mdb", "not a database");
+  // The sample dictionary with its last page, the command table's data, zeroed.
+  std::string zeroedBytes = contents(CMDSQL_SAMPLE_DICTIONARY);
+  std::fill(zeroedBytes.end() - 4096, zeroedBytes.end(), '\0');
+  const std::string zeroed = write("zeroed.mdb", zeroedBytes);
+  const std::string zeroedPage = std::to_string(zeroedBytes.size() / 4096 - 1);
   struct Case {
     std::string arguments;
     int status;
@@ -486,6 +491,9 @@ TEST_F(CmdsqlDictTest, HelpUsageAndInputErrors) {
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
       {"check " + shellQuoted(notMdb), 1,
        "cmdsql-dict: " + notMdb + ": not an Access database file"},
+      {"check " + shellQuoted(zeroed) + " --password 580917", 1,
+       "cmdsql-dict: " + zeroed + ": page " + zeroedPage +
+           " of the usage map of the table on page 4 is not a data page of that table"},
       {"dump " + shellQuoted(missing), 1, "cmdsql-dict: " + missing + ": no such file"},
   };
   for (const Case& c : cases) {
