@@ -1,4 +1,5 @@
-// Settings of the command dictionary, read from the environment at every open.
+// Settings of the command dictionary, read from the environment: by the library once per export
+// call, on their first use in the call (callSettings below).
 //
 // CMDSQL_DICTIONARY_PASSWORD  the dictionary password, as UTF-8 text; "580917" when unset (the
 //                             password the dictionaries in use are protected with).  An empty
@@ -35,6 +36,25 @@ std::string dictionaryPassword();
 // The path of the dictionary file to open, by the rules above.  It may name a file that does not
 // exist; opening it then fails.
 std::string dictionaryFilePath();
+
+// The file and the password as the export call in progress sees them: read on their first use in
+// the call, in one pass over the environment, and kept while the call's CallSettingsScope lives
+// (the library opens one for each export call).  So a command with many statements reads its
+// settings once, and a host may change them between its calls.  Outside a scope they are read
+// at each use.
+struct CallSettings {
+  std::string filePath;  // dictionaryFilePath() of those settings
+  std::string password;  // dictionaryPassword() of those settings
+};
+const CallSettings& callSettings();
+
+class CallSettingsScope {
+ public:
+  CallSettingsScope();
+  ~CallSettingsScope();
+  CallSettingsScope(const CallSettingsScope&) = delete;
+  CallSettingsScope& operator=(const CallSettingsScope&) = delete;
+};
 
 // "命令库.mdb", as a file name of this platform (UTF-8).
 const char* dictionaryFileName();

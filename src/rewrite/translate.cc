@@ -185,9 +185,8 @@ PlacedText replaced(const PlacedText& placed, const Names& names) {
 }  // namespace
 
 PlacedText translateFunctionNames(PlacedText statement) {
-  const std::string path = dictionary::dictionaryFilePath();
-  const std::string password = dictionary::dictionaryPassword();
-  if (!dictionary::openDictionary(path, password)) {
+  const dictionary::CallSettings& settings = dictionary::callSettings();
+  if (!dictionary::openDictionary(settings.filePath, settings.password)) {
     trace::reason(concatTexts("the command dictionary cannot be opened: ",
                               dictionary::dictionaryOpenFailure()));
     return {trace::stageResult("translate", {}, "the command dictionary cannot be opened"), {}};

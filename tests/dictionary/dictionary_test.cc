@@ -225,23 +225,6 @@ TEST_P(DictionaryVersionTest, OpensOnlyWithTheStoredPassword) {
 INSTANTIATE_TEST_SUITE_P(Versions, DictionaryVersionTest, ::testing::Values(kJet3, kJet4),
                          [](const auto& info) { return info.param == kJet3 ? "Jet3" : "Jet4"; });
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::vector<std::string> sortedLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -335,7 +318,7 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
 
         std::string expected;
         for (const auto& record : written) {
-          expected += escaped(record.chineseName) + "\t" + escaped(record.englishName) +
+          expected += test::exportLine({record.chineseName, record.englishName}) +
                       std::string(options.extraColumns, '\t') + "\n";
         }
         const std::string exported = run(std::string(MDB_EXPORT_PROGRAM) +
@@ -352,7 +335,7 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
         for (const auto& row : read->rows) {
           for (std::size_t i = 0; i < row.size(); ++i) {
             EXPECT_EQ(row[i].has_value(), i < 2) << "the extra columns are NULL";
-            lines += (i > 0 ? "\t" : "") + escaped(row[i].value_or(""));
+            lines += (i > 0 ? "\t" : "") + test::exportLine({row[i].value_or("")});
           }
           lines += "\n";
         }

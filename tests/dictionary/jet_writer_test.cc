@@ -22,27 +22,6 @@ std::string mdbExport(const std::string& path, const std::string& table) {
              table + "' 2>&1");
 }
 
-// A row as mdb-export -e writes it: NULL as nothing; backslash, tab, LF and CR escaped.
-std::string exportLine(const std::vector<dictionary::AccessValue>& row) {
-  std::string line;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) line += '\t';
-    for (char c : row[i].value_or("")) {
-      const char* escape = c == '\\'   ? "\\\\"
-                           : c == '\t' ? "\\t"
-                           : c == '\n' ? "\\n"
-                           : c == '\r' ? "\\r"
-                                       : nullptr;
-      if (escape != nullptr) {
-        line += escape;
-      } else {
-        line += c;
-      }
-    }
-  }
-  return line;
-}
-
 std::string repeated(const std::string& text, std::size_t times) {
   std::string out;
   while (times-- > 0) out += text;
