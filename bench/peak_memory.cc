@@ -93,11 +93,43 @@ int photos(std::size_t bytes) {
   return ok ? 0 : 1;
 }
 
+// The command dictionary at `path` opened by the library (a read after the setting names it): the
+// heap held afterwards and the peak while it was read, beside the file's size.
+int dictionary(const char* path) {
+  using namespace cmdsql::bench;
+  BenchServer& server = BenchServer::instance();
+  setenv("CMDSQL_DICTIONARY", path, 1);
+  const long long heapBefore = liveBytes.load();
+  peakBytes = heapBefore;
+  const char* value = server.library().read("\"x\"#\"y\"", server.connection());
+  const bool ok = value != nullptr && std::strcmp(value, "xy") == 0;
+  FILE* file = std::fopen(path, "rb");
+  long size = 0;
+  if (file != nullptr) {
+    std::fseek(file, 0, SEEK_END);
+    size = std::ftell(file);
+    std::fclose(file);
+  }
+  std::printf(
+      "{\"shape\": \"dictionary\", \"bytes\": %ld, \"ok\": %s, \"held_after\": %lld, "
+      "\"heap_peak\": %lld}\n",
+      size, ok ? "true" : "false", liveBytes.load() - heapBefore, peakBytes.load() - heapBefore);
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   using namespace cmdsql::bench;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SHAPE|photos BYTES\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SHAPE|photos BYTES, or %s dictionary FILE\n", argv[0], argv[0]);
     return 2;
+  }
+  if (std::strcmp(argv[1], "dictionary") == 0) {
+    try {
+      return dictionary(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cmdsql_bench_memory: %s\n", e.what());
+      return 1;
+    }
   }
   if (std::strcmp(argv[1], "photos") == 0) {
     try {

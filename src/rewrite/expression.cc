@@ -194,6 +194,8 @@ std::optional<std::string> evaluate(std::string_view expression, const PlacedVal
       result += *value;
     }
   }
+  // The result is kept until the next read: without the room made for a longer one.
+  if (result.capacity() > 2 * result.size() + 4096) result.shrink_to_fit();
   return trace::stageResult("expression", std::move(result));
 }
 
