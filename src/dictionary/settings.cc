@@ -34,6 +34,7 @@ struct KeptSettings {
   CallSettings settings;
   bool read = false;
   bool scoped = false;  // a CallSettingsScope lives
+  uint64_t serial = 0;  // of the last scope opened
 };
 
 KeptSettings& keptSettings() {
@@ -58,6 +59,12 @@ const CallSettings& callSettings() {
 CallSettingsScope::CallSettingsScope() {
   keptSettings().scoped = true;
   keptSettings().read = false;
+  ++keptSettings().serial;
+}
+
+uint64_t callSerial() {
+  const KeptSettings& kept = keptSettings();
+  return kept.scoped ? kept.serial : 0;
 }
 
 CallSettingsScope::~CallSettingsScope() {

@@ -20,6 +20,7 @@
 #ifndef CMDSQL_DICTIONARY_SETTINGS_H_
 #define CMDSQL_DICTIONARY_SETTINGS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "dictionary/access_file.h"
@@ -47,6 +48,12 @@ struct CallSettings {
   std::string password;  // dictionaryPassword() of those settings
 };
 const CallSettings& callSettings();
+
+// The number of the export call in progress: a new one for each CallSettingsScope, 0 outside
+// one.  The dictionary looks at its file once per call by it: a command of many statements sees
+// the dictionary as it was at its first use in the call, and pays for one look, not one per
+// statement.
+uint64_t callSerial();
 
 class CallSettingsScope {
  public:
