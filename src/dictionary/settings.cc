@@ -47,10 +47,10 @@ KeptSettings& keptSettings() {
 const CallSettings& callSettings() {
   KeptSettings& kept = keptSettings();
   if (!kept.read || !kept.scoped) {
-    std::vector<std::optional<std::string>> values =
-        platform::readSettings({kDictionaryFileSetting, kDictionaryPasswordSetting});
-    kept.settings.filePath = resolvedFilePath(std::move(values[0]).value_or(""));
-    kept.settings.password = std::move(values[1]).value_or(kDefaultDictionaryPassword);
+    kept.settings.filePath =
+        resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
+    kept.settings.password =
+        platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
     kept.read = true;
   }
   return kept.settings;

@@ -39,7 +39,7 @@ std::string dictionaryPassword();
 std::string dictionaryFilePath();
 
 // The file and the password as the export call in progress sees them: read on their first use in
-// the call, in one pass over the environment, and kept while the call's CallSettingsScope lives
+// the call (one lookup each) and kept while the call's CallSettingsScope lives
 // (the library opens one for each export call).  So a command with many statements reads its
 // settings once, and a host may change them between its calls.  Outside a scope they are read
 // at each use.
