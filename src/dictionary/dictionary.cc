@@ -234,7 +234,9 @@ std::optional<OpenDictionary> readDictionary(const std::string& path,
 }
 
 bool openDictionaryFile(Component& state, const std::string& path, std::string_view password) {
-  const AccessReadOptions options = dictionaryReadOptions(kCodePageGbk);
+  // Within an export call the settings read at its first use; outside one, read now.
+  const AccessReadOptions options = callSerial() != 0 ? callSettings().readOptions(kCodePageGbk)
+                                                      : dictionaryReadOptions(kCodePageGbk);
   if (state.dictionary && state.dictionary->options == options &&
       fileUnchanged(state.dictionary->file, path)) {
     OpenDictionary& open = *state.dictionary;

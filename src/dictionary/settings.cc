@@ -1,5 +1,7 @@
 #include "dictionary/settings.h"
 
+#include <string_view>
+
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/library_location.h"
@@ -21,9 +23,16 @@ unsigned parseCodePage(const std::string& value) {
   return number <= 65535 ? number : 0;
 }
 
+std::string defaultFilePath();
+
 // The file setting's value resolved into the path to open.
 std::string resolvedFilePath(std::string configured) {
   if (!configured.empty()) return configured;
+  return defaultFilePath();
+}
+
+// The path to open when no file is set.
+std::string defaultFilePath() {
   if (platform::fileStamp(dictionaryFileName())) return dictionaryFileName();
   const std::string directory = libraryDirectory();
   if (directory.empty()) return dictionaryFileName();
@@ -47,10 +56,22 @@ KeptSettings& keptSettings() {
 const CallSettings& callSettings() {
   KeptSettings& kept = keptSettings();
   if (!kept.read || !kept.scoped) {
-    kept.settings.filePath =
-        resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
-    kept.settings.password =
-        platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
+    static constexpr const char* kNames[] = {kDictionaryFileSetting, kDictionaryPasswordSetting,
+                                             kDictionaryCodePageSetting};
+    CallSettings& s = kept.settings;
+    std::optional<std::string> found[] = {std::move(s.file), std::move(s.givenPassword),
+                                          std::move(s.codePage)};
+    platform::readSettings(kNames, found);
+    s.file = std::move(found[0]);
+    s.givenPassword = std::move(found[1]);
+    s.codePage = std::move(found[2]);
+    if (s.file && !s.file->empty()) {
+      s.filePath.assign(*s.file);
+    } else {
+      s.filePath = defaultFilePath();
+    }
+    s.password.assign(s.givenPassword ? std::string_view(*s.givenPassword)
+                                      : std::string_view(kDefaultDictionaryPassword));
     kept.read = true;
   }
   return kept.settings;
@@ -84,12 +105,25 @@ std::string dictionaryFilePath() {
   return resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
 }
 
-AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {
+namespace {
+
+AccessReadOptions readOptionsFor(const std::string& codePage, unsigned outputCodePage) {
   AccessReadOptions options;
   options.outputCodePage = outputCodePage;
-  const std::string codePage = platform::readSetting(kDictionaryCodePageSetting).value_or("");
   if (!codePage.empty()) options.generalCodePage = parseCodePage(codePage);
   return options;
+}
+
+}  // namespace
+
+AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {
+  return readOptionsFor(platform::readSetting(kDictionaryCodePageSetting).value_or(""),
+                        outputCodePage);
+}
+
+AccessReadOptions CallSettings::readOptions(unsigned outputCodePage) const {
+  static const std::string kNone;
+  return readOptionsFor(codePage ? *codePage : kNone, outputCodePage);
 }
 
 }  // namespace cmdsql::dictionary

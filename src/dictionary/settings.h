@@ -21,6 +21,7 @@
 #define CMDSQL_DICTIONARY_SETTINGS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dictionary/access_file.h"
@@ -38,14 +39,19 @@ std::string dictionaryPassword();
 // exist; opening it then fails.
 std::string dictionaryFilePath();
 
-// The file and the password as the export call in progress sees them: read on their first use in
-// the call (one lookup each) and kept while the call's CallSettingsScope lives
+// The three settings as the export call in progress sees them: read on their first use in the
+// call (in one pass over the environment) and kept while the call's CallSettingsScope lives
 // (the library opens one for each export call).  So a command with many statements reads its
 // settings once, and a host may change them between its calls.  Outside a scope they are read
 // at each use.
 struct CallSettings {
   std::string filePath;  // dictionaryFilePath() of those settings
   std::string password;  // dictionaryPassword() of those settings
+  AccessReadOptions readOptions(unsigned outputCodePage) const;  // dictionaryReadOptions()
+
+  // The settings as they were found, kept from call to call so that an unchanged value is
+  // compared and overwritten in place rather than allocated again.
+  std::optional<std::string> file, givenPassword, codePage;
 };
 const CallSettings& callSettings();
 

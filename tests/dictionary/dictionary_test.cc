@@ -776,5 +776,53 @@ TEST(DictionarySettings, PasswordAndFile) {
   EXPECT_EQ(libraryDirectory(), std::filesystem::canonical("/proc/self/exe").parent_path());
 }
 
+// The settings of an export call are read at their first use in it and kept to its end; the
+// next call sees the environment as the host left it, a setting whose name begins another's
+// included.
+TEST(DictionarySettings, EachCallReadsTheSettingsOnceAndTheNextCallSeesChanges) {
+  test::ScopedEnvironment file(kDictionaryFileSetting, "/first.mdb");
+  test::ScopedEnvironment password(kDictionaryPasswordSetting, "甲");
+  test::ScopedEnvironment codePage(kDictionaryCodePageSetting, "1252");
+  {
+    const CallSettingsScope call;
+    EXPECT_EQ(callSettings().filePath, "/first.mdb");
+    EXPECT_EQ(callSettings().password, "甲");
+    EXPECT_EQ(callSettings().readOptions(kCodePageGbk).generalCodePage, 1252u);
+    test::ScopedEnvironment changed(kDictionaryFileSetting, "/changed-in-the-call.mdb");
+    EXPECT_EQ(callSettings().filePath, "/first.mdb") << "kept to the end of the call";
+  }
+  struct Case {
+    const char* file;
+    const char* password;
+    const char* codePage;
+    std::string expectedFile;
+    std::string expectedPassword;
+    unsigned expectedCodePage;
+  };
+  const Case cases[] = {
+      {"/second.mdb", "乙", "936", "/second.mdb", "乙", 936},
+      {"/a-much-longer-path-than-the-first-one/so/that/it/needs/memory.mdb", "", "",
+       "/a-much-longer-path-than-the-first-one/so/that/it/needs/memory.mdb", "", kCodePageGbk},
+      {"/x.mdb", nullptr, nullptr, "/x.mdb", "580917", kCodePageGbk},
+      {"/x.mdb", "丙", "1252", "/x.mdb", "丙", 1252},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnvironment f(kDictionaryFileSetting, c.file);
+    test::ScopedEnvironment p(kDictionaryPasswordSetting, c.password);
+    test::ScopedEnvironment cp(kDictionaryCodePageSetting, c.codePage);
+    const CallSettingsScope call;
+    EXPECT_EQ(callSettings().filePath, c.expectedFile);
+    EXPECT_EQ(callSettings().password, c.expectedPassword) << c.expectedFile;
+    EXPECT_EQ(callSettings().readOptions(kCodePageGbk).generalCodePage, c.expectedCodePage)
+        << c.expectedFile;
+  }
+  // Only the password set: the file setting is not taken from the longer name.
+  test::ScopedEnvironment unset(kDictionaryFileSetting, nullptr);
+  const CallSettingsScope call;
+  EXPECT_EQ(callSettings().filePath, dictionaryFilePath());
+  EXPECT_NE(callSettings().filePath.find("命令库.mdb"), std::string::npos);
+  EXPECT_EQ(callSettings().password, "甲");
+}
+
 }  // namespace
 }  // namespace cmdsql::dictionary

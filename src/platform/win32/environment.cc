@@ -22,4 +22,9 @@ std::optional<std::string> readSetting(const char* name) {
   return narrow(value);
 }
 
+void readSettings(std::span<const char* const> names,
+                  std::span<std::optional<std::string>> values) {
+  for (std::size_t i = 0; i < names.size(); ++i) values[i] = readSetting(names[i]);
+}
+
 }  // namespace cmdsql::platform
