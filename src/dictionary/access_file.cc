@@ -261,15 +261,17 @@ bool isTextOrMemo(const jet::Column& column) {
 
 // The rows of `columns` (positions in the table's columns) as texts: Text and Memo values in the
 // output code page, the others as jet::formatValue writes them.
-std::optional<std::vector<std::vector<AccessValue>>> readTexts(
-    const jet::Table& table, const std::vector<std::size_t>& columns, Texts& texts,
-    std::string* error) {
-  std::vector<std::vector<AccessValue>> rows;
+// Each row goes to `use` as it is read, in one vector of values reused from row to row.
+bool readTexts(const jet::Table& table, const std::vector<std::size_t>& columns, Texts& texts,
+               const std::function<bool(std::vector<AccessValue>&)>& use, std::string* error) {
+  std::size_t rowNumber = 0;
   std::string reason;
   const auto& definition = table.definition().columns;
+  std::vector<AccessValue> values;
   const bool read = table.forEachRow(
       [&](const jet::RowValues& row) {
-        std::vector<AccessValue> values;
+        ++rowNumber;
+        values.clear();
         for (std::size_t column : columns) {
           const jet::Column& type = definition[column];
           if (!row[column]) {
@@ -284,7 +286,7 @@ std::optional<std::vector<std::vector<AccessValue>>> readTexts(
           if (!isTextOrMemo(type)) {
             auto value = jet::formatValue(type, *row[column]);
             if (!value) {
-              reason = "row " + std::to_string(rows.size() + 1) + ": a damaged value";
+              reason = "row " + std::to_string(rowNumber) + ": a damaged value";
               return false;
             }
             values.push_back(std::move(value));
@@ -295,22 +297,40 @@ std::optional<std::vector<std::vector<AccessValue>>> readTexts(
           if (!text) {
             const auto name = jet::storedText(definition[column].storedName, table.jet4());
             const auto shown = name ? texts.output(*name) : std::nullopt;
-            reason = "row " + std::to_string(rows.size() + 1) + ", column " + shown.value_or("?") +
-                     ": " +
+            reason = "row " + std::to_string(rowNumber) + ", column " + shown.value_or("?") + ": " +
                      (stored ? "a text that does not convert " + texts.conversion()
                              : std::string("a damaged value"));
             return false;
           }
           values.push_back(std::move(text));
         }
-        rows.push_back(std::move(values));
+        if (!use(values)) {
+          reason = "the reading was stopped";
+          return false;
+        }
         return true;
       },
       reason);
   if (!read || !reason.empty()) {
     fail(error, reason);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+// The same, every row kept.
+std::optional<std::vector<std::vector<AccessValue>>> readTexts(
+    const jet::Table& table, const std::vector<std::size_t>& columns, Texts& texts,
+    std::string* error) {
+  std::vector<std::vector<AccessValue>> rows;
+  const bool read = readTexts(
+      table, columns, texts,
+      [&](std::vector<AccessValue>& values) {
+        rows.push_back(std::move(values));
+        return true;
+      },
+      error);
+  if (!read) return std::nullopt;
   return rows;
 }
 
@@ -371,10 +391,26 @@ std::optional<AccessTextColumns> AccessFile::readTable(std::string_view table, b
 std::optional<std::vector<std::vector<AccessValue>>> AccessFile::readColumns(
     std::string_view table, const std::vector<std::string>& columns,
     const AccessReadOptions& options, std::string* error) const {
+  std::vector<std::vector<AccessValue>> rows;
+  const bool read = forEachRowOfColumns(
+      table, columns,
+      [&](std::vector<AccessValue>& values) {
+        rows.push_back(std::move(values));
+        return true;
+      },
+      options, error);
+  if (!read) return std::nullopt;
+  return rows;
+}
+
+bool AccessFile::forEachRowOfColumns(std::string_view table,
+                                     const std::vector<std::string>& columns,
+                                     const std::function<bool(std::vector<AccessValue>&)>& use,
+                                     const AccessReadOptions& options, std::string* error) const {
   const jet::Pages pages(*pages_, formatOf(header_));
   Texts texts(textCodePage(options), options.outputCodePage);
   const auto read = tableNamed(pages, table, texts, error);
-  if (!read) return std::nullopt;
+  if (!read) return false;
   const auto& definition = read->definition().columns;
   std::vector<std::size_t> positions;
   for (const std::string& wanted : columns) {
@@ -387,11 +423,11 @@ std::optional<std::vector<std::vector<AccessValue>>> AccessFile::readColumns(
     }
     if (!found || !isTextOrMemo(definition[*found])) {
       fail(error, "no Text or Memo column " + wanted + " in table " + std::string(table));
-      return std::nullopt;
+      return false;
     }
     positions.push_back(*found);
   }
-  return readTexts(*read, positions, texts, error);
+  return readTexts(*read, positions, texts, use, error);
 }
 
 }  // namespace cmdsql::dictionary

@@ -44,6 +44,7 @@
 #ifndef CMDSQL_DICTIONARY_ACCESS_FILE_H_
 #define CMDSQL_DICTIONARY_ACCESS_FILE_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,14 @@ class AccessFile {
   std::optional<std::vector<std::vector<AccessValue>>> readColumns(
       std::string_view table, const std::vector<std::string>& columns,
       const AccessReadOptions& options = {}, std::string* error = nullptr) const;
+
+  // The same row by row, without keeping the rows: `use` gets the values of each row in turn
+  // (it may move them away) and returns false to stop, which fails the read.  False, with the
+  // reason in `error` when given, where readColumns gives nullopt.
+  bool forEachRowOfColumns(std::string_view table, const std::vector<std::string>& columns,
+                           const std::function<bool(std::vector<AccessValue>&)>& use,
+                           const AccessReadOptions& options = {},
+                           std::string* error = nullptr) const;
 
  private:
   AccessFile(std::shared_ptr<const jet::PageStore> pages, AccessHeader header)

@@ -15,22 +15,36 @@ constexpr const char* kValueColumn = "\xe8\x8b\xb1\xe6\x96\x87\xe5\x90\x8d\xe7\x
 std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& file,
                                                               const AccessReadOptions& options,
                                                               std::string* error) {
+  std::vector<DictionaryRecord> records;
+  const bool read = forEachCommandRecord(
+      file, options,
+      [&](std::string_view key, std::string_view value) {
+        records.push_back({std::string(key), std::string(value)});
+        return true;
+      },
+      error);
+  if (!read) return std::nullopt;
+  return records;
+}
+
+bool forEachCommandRecord(const AccessFile& file, const AccessReadOptions& options,
+                          const std::function<bool(std::string_view, std::string_view)>& use,
+                          std::string* error) {
   CodePageConverter toOutput(kCodePageUtf8, options.outputCodePage);
   const auto table = toOutput.convert(kTableName);
   const auto key = toOutput.convert(kKeyColumn);
   const auto value = toOutput.convert(kValueColumn);
   if (!table || !key || !value) {
     if (error != nullptr) *error = "the output code page has no form of the command table's names";
-    return std::nullopt;
+    return false;
   }
-  const auto rows = file.readColumns(*table, {*key, *value}, options, error);
-  if (!rows) return std::nullopt;
-  std::vector<DictionaryRecord> records;
-  records.reserve(rows->size());
-  for (const auto& row : *rows) {
-    records.push_back({row[0].value_or(""), row[1].value_or("")});
-  }
-  return records;
+  return file.forEachRowOfColumns(
+      *table, {*key, *value},
+      [&](std::vector<AccessValue>& row) {
+        return use(row[0] ? std::string_view(*row[0]) : std::string_view(),
+                   row[1] ? std::string_view(*row[1]) : std::string_view());
+      },
+      options, error);
 }
 
 }  // namespace cmdsql::dictionary

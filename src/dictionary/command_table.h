@@ -4,8 +4,10 @@
 #ifndef CMDSQL_DICTIONARY_COMMAND_TABLE_H_
 #define CMDSQL_DICTIONARY_COMMAND_TABLE_H_
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/access_file.h"
@@ -23,6 +25,13 @@ struct DictionaryRecord {
 std::optional<std::vector<DictionaryRecord>> readCommandTable(const AccessFile& file,
                                                               const AccessReadOptions& options,
                                                               std::string* error = nullptr);
+
+// The same record by record, without keeping the records: `use` gets the 中文名称 and 英文名称
+// of each row in turn (NULL as empty) and returns false to stop, which fails the read.  False
+// where readCommandTable gives nullopt.
+bool forEachCommandRecord(const AccessFile& file, const AccessReadOptions& options,
+                          const std::function<bool(std::string_view, std::string_view)>& use,
+                          std::string* error = nullptr);
 
 }  // namespace cmdsql::dictionary
 

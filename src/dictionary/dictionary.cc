@@ -2,7 +2,9 @@
 // of GBK texts, and the record sets handed out for lookups.
 #include "dictionary/dictionary.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -23,18 +25,19 @@ using platform::FileWatch;
 using platform::watchFile;
 
 // GBK 中文名称 -> GBK 英文名称; the first record of a key only, keys never empty.  Built once per
-// state of the file: every text in one block, and one open-addressed table of places into it,
-// looked up by a view of the key (or of a function name, whose key adds "()") without a copy.
+// state of the file: the texts in a few large blocks, and one open-addressed table of places into
+// them, looked up by a view of the key (or of a function name, whose key adds "()") without a copy.
 class DictionaryNames {
  public:
   // False when the key is there already (a later record of the same key does not count).
   bool add(std::string_view key, std::string_view value) {
     if (find(key, {})) return false;
     if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    entries_.push_back({static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(key.size()),
-                        static_cast<uint32_t>(value.size())});
-    texts_ += key;
-    texts_ += value;
+    char* text = place(key.size() + value.size());
+    std::memcpy(text, key.data(), key.size());
+    std::memcpy(text + key.size(), value.data(), value.size());
+    entries_.push_back(
+        {text, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(value.size())});
     slots_[freeSlot(hashOf(key, {}))] = static_cast<uint32_t>(entries_.size());
     return true;
   }
@@ -46,27 +49,43 @@ class DictionaryNames {
     for (std::size_t slot = hashOf(key, suffix) & mask; slots_[slot] != 0;
          slot = (slot + 1) & mask) {
       const Entry& entry = entries_[slots_[slot] - 1];
-      const std::string_view stored(texts_.data() + entry.offset, entry.keyLength);
+      const std::string_view stored(entry.text, entry.keyLength);
       if (stored.size() == key.size() + suffix.size() && stored.starts_with(key) &&
           stored.ends_with(suffix)) {
-        return std::string_view(texts_.data() + entry.offset + entry.keyLength, entry.valueLength);
+        return std::string_view(entry.text + entry.keyLength, entry.valueLength);
       }
     }
     return std::nullopt;
   }
 
-  // Gives back the memory that the block's growth left spare.
-  void shrink() {
-    texts_.shrink_to_fit();
-    entries_.shrink_to_fit();
-  }
+  // Gives back the memory that the growth of the list of entries left spare.
+  void shrink() {}
 
  private:
   struct Entry {
-    uint32_t offset;  // of the key in texts_; the value follows it
+    const char* text;  // the key, followed by the value
     uint32_t keyLength;
     uint32_t valueLength;
   };
+
+  // Room for `size` bytes of texts.  The texts fill blocks that never move, each about as large
+  // as all before it up to 1 MiB, so that no block is copied into a larger one as the table
+  // grows and no more than one block's end stays unused.
+  char* place(std::size_t size) {
+    if (blockLeft_ < size) {
+      constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
+      constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+      const std::size_t block = std::max(size, std::clamp(textBytes_, kFirstBlock, kLargestBlock));
+      blocks_.push_back(std::make_unique<char[]>(block));
+      blockNext_ = blocks_.back().get();
+      blockLeft_ = block;
+    }
+    char* placed = blockNext_;
+    blockNext_ += size;
+    blockLeft_ -= size;
+    textBytes_ += size;
+    return placed;
+  }
 
   static std::size_t hashOf(std::string_view key, std::string_view suffix) {
     uint64_t hash = 14695981039346656037ULL;
@@ -88,12 +107,14 @@ class DictionaryNames {
     for (uint32_t index : old) {
       if (index == 0) continue;
       const Entry& entry = entries_[index - 1];
-      slots_[freeSlot(
-          hashOf(std::string_view(texts_.data() + entry.offset, entry.keyLength), {}))] = index;
+      slots_[freeSlot(hashOf(std::string_view(entry.text, entry.keyLength), {}))] = index;
     }
   }
 
-  std::string texts_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockNext_ = nullptr;
+  std::size_t blockLeft_ = 0;
+  std::size_t textBytes_ = 0;
   std::vector<Entry> entries_;
   std::vector<uint32_t> slots_;  // 1 + the entry's index, 0 for a free slot
 };
@@ -219,18 +240,25 @@ std::optional<OpenDictionary> readDictionary(const std::string& path,
     why = password.empty() ? kNoPassword : kWrongPassword;
     return std::nullopt;
   }
-  const auto records = readCommandTable(*access, options, &why);
-  if (!records) return std::nullopt;
-  if (records->empty()) {
+  // The rows go straight into the name table: no list of records is built first.
+  DictionaryNames names;
+  std::size_t rows = 0;
+  const bool read = forEachCommandRecord(
+      *access, options,
+      [&](std::string_view key, std::string_view value) {
+        ++rows;
+        if (!key.empty()) names.add(key, value);
+        return true;
+      },
+      &why);
+  if (!read) return std::nullopt;
+  if (rows == 0) {
     why = "the command table has no rows";
     return std::nullopt;
   }
-  OpenDictionary open{std::move(file), access->header(), options, {}, std::string(password)};
-  for (const DictionaryRecord& record : *records) {
-    if (!record.chineseName.empty()) open.names.add(record.chineseName, record.englishName);
-  }
-  open.names.shrink();
-  return open;
+  names.shrink();
+  return OpenDictionary{std::move(file), access->header(), options, std::move(names),
+                        std::string(password)};
 }
 
 bool openDictionaryFile(Component& state, const std::string& path, std::string_view password) {
