@@ -206,9 +206,7 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"read", "{&R&select 数学_绝对值(-5)}"},
        {{"CMDSQL_DICTIONARY", missing}},
        "",
-       {"",
-        "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file",
-        1}},
+       {"", "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file", 1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY", dir_.string()}},
        "",
@@ -894,9 +892,12 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
   // The Chinese words for a password, and pwd, keep a line out of the history too.
   for (const std::string word : {"密码", "口令", "pwd"}) {
-    EXPECT_TRUE(line("read {&R&select '" + word + " secret-" + word + "'}", "secret-"));
+    EXPECT_TRUE(
+        line("read {&R&select '" + word + " secret-" + word + "'}", "secret-" + word + "\r\n"));
   }
-  terminal_->type("\x04");  // Ctrl-D
+  // quit, not Ctrl-D: a Ctrl-D typed before libedit has put the terminal back in raw mode is
+  // lost in the switch, a typed line is not.
+  terminal_->type("quit\r");
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
   EXPECT_EQ(terminal_->output().find("[cmdsql]", quiet), std::string::npos) << terminal_->output();
   const std::string history = readFile(dir_ / "history");
