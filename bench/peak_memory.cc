@@ -69,11 +69,75 @@ void operator delete[](void* p, std::size_t) noexcept {
   release(p);
 }
 
+// Three photo reads of a BLOB of `bytes` bytes: the heap held after them (the photo handed out
+// and whatever the library keeps besides) and the peak across them.
+int photos(std::size_t bytes) {
+  using namespace cmdsql::bench;
+  BenchServer& server = BenchServer::instance();
+  server.exec("DROP TABLE IF EXISTS photo_memory");
+  server.exec("CREATE TABLE photo_memory (id int, p longblob)");
+  server.exec("INSERT INTO photo_memory VALUES (1, repeat('x', " + std::to_string(bytes) + "))");
+  const std::string command = "{&R&select p from photo_memory where id=1}";
+  const long long heapBefore = liveBytes.load();
+  peakBytes = heapBefore;
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    int32_t length = 0;
+    server.library().readPhoto(command.c_str(), server.connection(), &length);
+    ok = ok && length == static_cast<int32_t>(bytes);
+  }
+  std::printf(
+      "{\"shape\": \"photos\", \"bytes\": %zu, \"ok\": %s, \"held_after\": %lld, "
+      "\"heap_peak\": %lld}\n",
+      bytes, ok ? "true" : "false", liveBytes.load() - heapBefore, peakBytes.load() - heapBefore);
+  return ok ? 0 : 1;
+}
+
+// The command dictionary at `path` opened by the library (a read after the setting names it): the
+// heap held afterwards and the peak while it was read, beside the file's size.
+int dictionary(const char* path) {
+  using namespace cmdsql::bench;
+  BenchServer& server = BenchServer::instance();
+  setenv("CMDSQL_DICTIONARY", path, 1);
+  const long long heapBefore = liveBytes.load();
+  peakBytes = heapBefore;
+  const char* value = server.library().read("\"x\"#\"y\"", server.connection());
+  const bool ok = value != nullptr && std::strcmp(value, "xy") == 0;
+  FILE* file = std::fopen(path, "rb");
+  long size = 0;
+  if (file != nullptr) {
+    std::fseek(file, 0, SEEK_END);
+    size = std::ftell(file);
+    std::fclose(file);
+  }
+  std::printf(
+      "{\"shape\": \"dictionary\", \"bytes\": %ld, \"ok\": %s, \"held_after\": %lld, "
+      "\"heap_peak\": %lld}\n",
+      size, ok ? "true" : "false", liveBytes.load() - heapBefore, peakBytes.load() - heapBefore);
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   using namespace cmdsql::bench;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s statements|references|nesting BYTES\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SHAPE|photos BYTES, or %s dictionary FILE\n", argv[0], argv[0]);
     return 2;
+  }
+  if (std::strcmp(argv[1], "dictionary") == 0) {
+    try {
+      return dictionary(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cmdsql_bench_memory: %s\n", e.what());
+      return 1;
+    }
+  }
+  if (std::strcmp(argv[1], "photos") == 0) {
+    try {
+      return photos(std::strtoull(argv[2], nullptr, 10));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cmdsql_bench_memory: %s\n", e.what());
+      return 1;
+    }
   }
   Shape shape = Shape::kStatements;
   bool known = false;

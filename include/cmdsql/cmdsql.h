@@ -1,5 +1,5 @@
 /*
- * cmdsql: the library's whole boundary, ten exported functions.
+ * cmdsql: the library's whole boundary, ten exported functions and the reason of the last call.
  *
  * A host loads the library (dlopen on Linux, LoadLibraryA on Windows) and finds each export by
  * its GBK-encoded name, given below as a byte-string constant, then calls it through the
@@ -12,8 +12,13 @@
  * its failure leaves the result of the previous call as it was.  No export throws or
  * aborts: every failure is a documented result (the empty text, 0, or a null pointer).
  *
- * The library is single-threaded by contract: make one call at a time, and never call back into
- * the library from inside a routine that a Call statement runs.
+ * Threads: the library keeps one state for the whole process, and every export call holds one
+ * process-wide lock from its start to its end, so calls from any number of threads are each whole
+ * and run one at a time.  A kept result is shared by all threads: it stays valid until the next
+ * call of the same export from any thread, so a host that reads results on several threads
+ * copies them (or orders its own calls) before another thread calls that export again.  A routine
+ * that a Call statement runs must not call back into the library: such a call answers its
+ * failure result at once and changes nothing.
  */
 #ifndef CMDSQL_CMDSQL_H_
 #define CMDSQL_CMDSQL_H_
@@ -88,6 +93,43 @@ typedef int32_t(CMDSQL_STDCALL* cmdsql_execute_inserts_fn)(int32_t connection);
 /* Ordinal 10, "DLL_执行读命令处理": evaluates a read command to a text. */
 #define CMDSQL_EXPORT_READ "DLL_\xd6\xb4\xd0\xd0\xb6\xc1\xc3\xfc\xc1\xee\xb4\xa6\xc0\xed"
 typedef const char*(CMDSQL_STDCALL* cmdsql_read_fn)(const char* command, int32_t connection);
+
+/* Ordinal 11, "cmdsql_last_reason": why the last export call gave its failure result (the empty
+ * text, 0 or a null pointer), for a host that tells its user what went wrong without turning the
+ * trace on: the server's error with its number and SQLSTATE ("error 1054 (42S22): Unknown column
+ * 'x' in 'field list'"), "the command dictionary cannot be opened: PATH: No such file or
+ * directory" (never the password), "a variable beyond the values set (2 set, 取变量值(3) used)",
+ * "no routine grade in libx.so: ..." and the like; the empty text after a call that succeeded.
+ * A GBK text owned by the library, never null, valid until the next export call from any thread;
+ * this call itself changes nothing.  The warnings of the last call follow the reason's NUL: what
+ * it skipped or left as written without failing, each a text ended by a NUL, the list closed by
+ * an empty text:
+ *   for (const char* w = reason + strlen(reason) + 1; *w != '\0'; w += strlen(w) + 1) ... */
+#define CMDSQL_EXPORT_LAST_REASON "cmdsql_last_reason"
+typedef const char*(CMDSQL_STDCALL* cmdsql_last_reason_fn)(void);
+
+/* The exports, listed once for the library, its loaders and its checks:
+ *   X(ordinal, NAME, function, member, kind, result, parameters)
+ * CMDSQL_EXPORT_<NAME> is the export's name; `function` its C name and the stem of its
+ * function-pointer type (function##_fn); `member` a name for a host's table of the exports;
+ * `kind` what the result is (TEXT, BYTES, BOOLEAN, COUNT or NOTHING); `result` and `parameters`
+ * its C signature.  The ordinals follow the byte order of the names. */
+#define CMDSQL_EXPORT_LIST(X)                                                                   \
+  X(1, READ_PHOTO, cmdsql_read_photo, readPhoto, BYTES, const char*,                            \
+    (const char* command, int32_t connection, int32_t* length))                                 \
+  X(2, UPDATE, cmdsql_update, update, BOOLEAN, int32_t,                                         \
+    (int32_t connection, const char* command, const char* value))                               \
+  X(3, SET_VARIABLES, cmdsql_set_variables, setVariables, COUNT, int32_t, (const char* values)) \
+  X(4, SET_RECORD, cmdsql_set_record, setRecord, BOOLEAN, int32_t, (int32_t record_set))        \
+  X(5, DESTROY_WINDOW, cmdsql_destroy_window, destroyWindow, NOTHING, void, (void))             \
+  X(6, WRITE, cmdsql_write, write, BOOLEAN, int32_t,                                            \
+    (int32_t connection, const char* command, const char* value))                               \
+  X(7, LOAD_WINDOW, cmdsql_load_window, loadWindow, NOTHING, void, (void))                      \
+  X(8, CALL, cmdsql_call, call, TEXT, const char*, (int32_t connection, const char* command))   \
+  X(9, EXECUTE_INSERTS, cmdsql_execute_inserts, executeInserts, BOOLEAN, int32_t,               \
+    (int32_t connection))                                                                       \
+  X(10, READ, cmdsql_read, read, TEXT, const char*, (const char* command, int32_t connection))  \
+  X(11, LAST_REASON, cmdsql_last_reason, lastReason, TEXT, const char*, (void))
 
 #ifdef __cplusplus
 }

@@ -65,8 +65,9 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * used)", "no routine grade in libx.so: ..." and the like.  The empty text after a call that
  * succeeded, or that failed for no reason beyond its documented result (a write command without
  * Insert statements, say).  The library writes it whether or not its trace is on; the text is
- * GBK and stays valid until the next call of an export.  Only the Linux library writes it: the
- * Windows DLL has no support component to write it to.
+ * GBK and stays valid until the next call of an export.  The library's own export
+ * cmdsql_last_reason (cmdsql.h) gives the same text, on Linux and in the Windows DLL, which has no
+ * support component.
  *
  * The warnings of the last call follow the reason's terminating NUL: what the call skipped or
  * left as written without failing ("a statement of the wrong shape is skipped: ..."), each a

@@ -7,10 +7,6 @@ bool windowLoaded = false;
 
 }  // namespace
 
-bool isDictionaryWindowLoaded() {
-  return windowLoaded;
-}
-
 void loadDictionaryWindow() {
   if (!windowLoaded) windowLoaded = true;
 }

@@ -1,25 +1,25 @@
 #include "boundary/trace.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <vector>
 
-#include "boundary/trace_encoding.h"
-#include "boundary/trace_reason.h"
+#include "platform/code_page.h"
+#include "platform/environment.h"
+#include "platform/trace_output.h"
 #include "text/text.h"
 
 namespace cmdsql::trace {
 namespace {
 
-struct Sink {
-  std::FILE* stream = nullptr;
-  bool gbkOutput = false;
+// The text between double quotes, escaped and converted as the trace writes it; nothing hidden.
+std::string encodedQuoted(std::string_view text);
 
-  // The trace file is closed when the library is unloaded: a host that loads and unloads the
-  // library again and again keeps no file open for it.
-  ~Sink() {
-    if (stream != nullptr && stream != stderr) std::fclose(stream);
-    stream = nullptr;
-  }
+struct Sink {
+  platform::TraceOutput output;  // closed when the library is unloaded
+  bool gbkOutput = false;
+  bool open = false;
 };
 
 Sink& sink() {
@@ -27,13 +27,42 @@ Sink& sink() {
   return theSink;
 }
 
-bool settingIs(const char* value, std::string_view expected) {
-  return value != nullptr && compareTextNoCase(value, expected) == 0;
+bool settingIs(std::string_view value, std::string_view expected) {
+  return compareTextNoCase(value, expected) == 0;
+}
+
+// One GBK character in UTF-8; false when it is none.
+bool appendGbkCharacterAsUtf8(std::string_view character, std::string& out) {
+  static platform::CodePageConverter converter(platform::kCodePageGbk, platform::kCodePageUtf8);
+  const std::optional<std::string> converted = converter.convert(character);
+  if (!converted) return false;
+  out += *converted;
+  return true;
 }
 
 // Texts that mention a password have every quoted literal hidden: the literal may be the secret.
+// 密码 and 口令 are the usual names of such columns in Chinese applications.
 bool mentionsPassword(std::string_view text) {
-  return findText(text, "PASSWORD", 1, true) > 0 || findText(text, "IDENTIFIED", 1, true) > 0;
+  return findText(text, "PASSWORD", 1, true) > 0 || findText(text, "IDENTIFIED", 1, true) > 0 ||
+         findText(text, "PWD", 1, true) > 0 || findText(text, "\xc3\xdc\xc2\xeb", 1) > 0 ||
+         findText(text, "\xbf\xda\xc1\xee", 1) > 0;
+}
+
+// What was hidden so far in the call being traced: hidden again wherever it appears later, so that
+// a secret hidden in one line (a literal, a value) is not shown by the next (a stage's result, the
+// SQL, an error message).  Forgotten when the next call begins.
+std::vector<std::string>& callSecrets() {
+  static std::vector<std::string> secrets;
+  return secrets;
+}
+
+void addSecret(std::string_view secret) {
+  if (secret.empty()) return;
+  std::vector<std::string>& secrets = callSecrets();
+  for (const std::string& known : secrets) {
+    if (known == secret) return;
+  }
+  secrets.emplace_back(secret);
 }
 
 // The literal that begins with the quote at byte index `start` ends at the index returned (the
@@ -59,6 +88,80 @@ std::size_t literalEnd(std::string_view text, std::size_t start) {
     i += static_cast<std::size_t>(length);
   }
   return text.size();
+}
+
+// Calls `f` with the contents of each quoted literal of `text`.
+template <typename F>
+void forEachLiteral(std::string_view text, F f) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const int length = characterLength(text, i);
+    if (length == 1 && (text[i] == '\'' || text[i] == '"')) {
+      const std::size_t end = literalEnd(text, i);
+      f(text.substr(i + 1, std::min(end, text.size()) - i - 1));
+      i = end + 1;
+      continue;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+}
+
+// The value of a write or update statement that sets a password column ({&I&T.密码&VALUE},
+// {&U&T.pwd&VALUE&WHERE}) is a secret: it ends at the "&" (update) or "}" (write) outside any
+// embedded query.
+void collectStatementSecrets(std::string_view text) {
+  for (std::string_view marker : {std::string_view("&U&"), std::string_view("&I&")}) {
+    std::size_t at = text.find(marker);
+    while (at != std::string_view::npos) {
+      const std::size_t field = at + marker.size();
+      const std::size_t valueStart = text.find('&', field);
+      if (valueStart == std::string_view::npos) break;
+      std::size_t end = valueStart + 1;
+      int depth = 0;
+      while (end < text.size()) {
+        const char c = text[end];
+        if (c == '{') ++depth;
+        if (c == '}' && depth-- == 0) break;
+        if (c == '&' && depth == 0 && marker[1] == 'U') break;
+        end += static_cast<std::size_t>(characterLength(text, end));
+      }
+      if (mentionsPassword(text.substr(field, valueStart - field))) {
+        const std::string_view value =
+            text.substr(valueStart + 1, std::min(end, text.size()) - valueStart - 1);
+        addSecret(value);
+        // A quoted value is written without its quotes by the stages after, and the literals of
+        // an embedded query in the value are sent on their own.
+        forEachLiteral(value, [](std::string_view literal) { addSecret(literal); });
+      }
+      at = text.find(marker, field);
+    }
+  }
+}
+
+// The contents of the quoted literals of a text that mentions a password, as far as they can be
+// told from other text: a literal of fewer than four bytes would hide the same letters in every
+// word of the call, and one that names a password column (show columns ... like 'password') is
+// a name, not a secret.  Such literals are still hidden in the text itself.
+void collectLiteralSecrets(std::string_view text) {
+  constexpr std::size_t kShortest = 4;
+  forEachLiteral(text, [](std::string_view literal) {
+    if (literal.size() >= kShortest && !mentionsPassword(literal)) addSecret(literal);
+  });
+}
+
+// Every secret of the call replaced by ***, the longest first.
+std::string hideSecrets(std::string text) {
+  std::vector<std::string> secrets = callSecrets();
+  std::sort(secrets.begin(), secrets.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& secret : secrets) {
+    std::size_t at = text.find(secret);
+    while (at != std::string::npos) {
+      text.replace(at, secret.size(), "***");
+      at = text.find(secret, at + 3);
+    }
+  }
+  return text;
 }
 
 std::string hideLiterals(std::string_view text) {
@@ -140,16 +243,14 @@ void appendField(const Field& field, std::string& out) {
 
 // The export names are GBK like every other text; they are converted but not quoted.
 void appendName(std::string_view name, std::string& out) {
-  const std::string text = quoted(name);
+  const std::string text = encodedQuoted(name);
   out.append(text, 1, text.size() - 2);
 }
 
-void writeLine(std::string line) {
+void writeLine(const std::string& line) {
   Sink& s = sink();
-  if (s.stream == nullptr) return;  // closed already, while the library is being unloaded
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), s.stream);
-  std::fflush(s.stream);
+  // Written nowhere once closed, while the library is being unloaded.
+  s.output.write(line, s.gbkOutput ? platform::kCodePageGbk : platform::kCodePageUtf8);
 }
 
 std::string elapsedText(std::chrono::nanoseconds elapsed) {
@@ -160,61 +261,37 @@ std::string elapsedText(std::chrono::nanoseconds elapsed) {
   return text;
 }
 
-// The reason of the call in progress and whether the host holds a reason published earlier.
-struct Reason {
-  std::string text;
-  std::string warnings;  // each ended by a NUL
-  int warningCount = 0;
-  bool given = false;
-  bool published = false;
-  int quiet = 0;  // QuietReasons alive
-};
-
-Reason& callReason() {
-  static Reason theReason;
-  return theReason;
-}
-
 }  // namespace
 
 namespace detail {
 
 bool openFromSetting() {
-  const char* setting = std::getenv("CMDSQL_TRACE");
-  if (setting == nullptr || *setting == '\0' || settingIs(setting, "0") ||
-      settingIs(setting, "off")) {
-    return false;
-  }
+  const std::string setting = platform::readSetting("CMDSQL_TRACE").value_or("");
+  if (setting.empty() || settingIs(setting, "0") || settingIs(setting, "off")) return false;
   Sink& s = sink();
-  s.gbkOutput = settingIs(std::getenv("CMDSQL_TRACE_ENCODING"), "gbk");
-  if (settingIs(setting, "stderr")) {
-    s.stream = stderr;
-    return true;
-  }
-  // "fd:N": an open descriptor of the host's, which it may point elsewhere between calls (each
-  // line is flushed as it is written); it is closed with the trace when the library is unloaded.
-  if (compareTextNoCase(leftText(setting, 3), "fd:") == 0) {
-    const double number = textToNumber(midText(setting, 4, textLength(setting)));
-    const bool valid = number >= 3 && number <= 65535 && number == static_cast<int>(number);
-#if defined(_WIN32)
-    s.stream = valid ? _fdopen(static_cast<int>(number), "a") : nullptr;
-#else
-    s.stream = valid ? fdopen(static_cast<int>(number), "a") : nullptr;
-#endif
-  } else {
-    s.stream = std::fopen(setting, "a");
-  }
-  if (s.stream == nullptr) {
+  s.gbkOutput = settingIs(platform::readSetting("CMDSQL_TRACE_ENCODING").value_or(""), "gbk");
+  s.open = s.output.open(setting);
+  if (!s.open) {
     std::fprintf(stderr, "[cmdsql] trace off: cannot open the trace file named by CMDSQL_TRACE\n");
-    return false;
   }
-  return true;
+  return s.open;
 }
 
 }  // namespace detail
 
 std::string quoted(std::string_view text) {
-  const std::string hidden = mentionsPassword(text) ? hideLiterals(text) : std::string(text);
+  const bool secret = mentionsPassword(text);
+  if (secret) {
+    collectStatementSecrets(text);
+    collectLiteralSecrets(text);
+  }
+  if (callSecrets().empty()) return encodedQuoted(text);
+  return encodedQuoted(hideSecrets(secret ? hideLiterals(text) : std::string(text)));
+}
+
+namespace {
+
+std::string encodedQuoted(std::string_view hidden) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < hidden.size()) {
@@ -236,58 +313,33 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-void reason(std::string_view why) {
-  Reason& r = callReason();
-  if (r.given || r.quiet > 0 || why.empty()) return;
-  r.text.assign(why);
-  r.given = true;
-}
-
-QuietReasons::QuietReasons() {
-  ++callReason().quiet;
-}
-
-QuietReasons::~QuietReasons() {
-  --callReason().quiet;
-}
+}  // namespace
 
 void warning(std::string_view what) {
-  Reason& r = callReason();
-  if (r.quiet > 0 || what.empty() || r.warningCount >= kMaxWarnings) return;
-  r.warnings.append(what);
-  r.warnings.push_back('\0');
-  ++r.warningCount;
-  if (!enabled()) return;
+  if (!reason::warn(what) || !enabled()) return;
   std::string line = "[cmdsql] warning ";
   line += quoted(what);
   writeLine(std::move(line));
 }
 
-void endCall(bool failed) {
-  Reason& r = callReason();
-  const bool withReason = failed && r.given;
-  if (withReason || r.warningCount > 0) {
-    std::string kept = withReason ? r.text : std::string();
-    if (r.warningCount > 0) {
-      kept.push_back('\0');
-      kept += r.warnings;
-    }
-    publishReason(kept);
-    r.published = true;
-  } else if (r.published) {
-    publishReason({});
-    r.published = false;
-  }
-  r.given = false;
-  r.warnings.clear();
-  r.warningCount = 0;
-}
-
-void command(std::string_view exportName, std::initializer_list<Field> arguments) {
-  callReason().given = false;
-  callReason().warnings.clear();
-  callReason().warningCount = 0;
+void command(std::string_view exportName, std::span<const Field> arguments) {
   if (!enabled()) return;
+  // A call whose texts mention a password has its value argument hidden as a whole, and what
+  // its texts hide is hidden in every line of the call, this one included.
+  callSecrets().clear();
+  bool secret = false;
+  for (const Field& argument : arguments) {
+    if (argument.kind == Field::Kind::Text && mentionsPassword(argument.textValue)) {
+      secret = true;
+      collectStatementSecrets(argument.textValue);
+      collectLiteralSecrets(argument.textValue);
+    }
+  }
+  for (const Field& argument : arguments) {
+    if (secret && argument.kind == Field::Kind::Text && argument.name == "value") {
+      addSecret(argument.textValue);
+    }
+  }
   std::string line = "[cmdsql] command ";
   appendName(exportName, line);
   for (const Field& argument : arguments) {
@@ -298,7 +350,7 @@ void command(std::string_view exportName, std::initializer_list<Field> arguments
 }
 
 void stage(std::string_view stageName, std::string_view result, std::string_view why) {
-  reason(why);
+  reason::give(why);
   if (!enabled()) return;
   std::string line = "[cmdsql] stage ";
   appendName(stageName, line);

@@ -4,11 +4,14 @@
 // It is switched on by the setting CMDSQL_TRACE, read once, on the first call of enabled():
 //   unset, empty, "0" or "off"  no trace (the default);
 //   "stderr"                    lines go to the standard error stream;
+//   "debug"                     on Windows to the debugger's output (OutputDebugStringW), seen in
+//                               a debugger or a debug-output viewer; elsewhere to stderr;
 //   "fd:N"                      the open file descriptor N (3 or above) of the host, which
 //                               may point it elsewhere between calls; closed at unload;
 //   anything else               the path of a file that lines are appended to.  When the file
 //                               cannot be opened, one warning goes to stderr and the trace stays
 //                               off.
+// (platform/trace_output.h writes the lines.)
 // Off, each trace call costs one test of a flag that is already known; callers that would have
 // to compute a value only for the trace test enabled() first.
 //
@@ -36,9 +39,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "boundary/reason.h"
 
 namespace cmdsql::trace {
 
@@ -74,7 +79,7 @@ struct Field {
 };
 
 // An export was called: its GBK name and its arguments (texts as received, handles as numbers).
-void command(std::string_view exportName, std::initializer_list<Field> arguments);
+void command(std::string_view exportName, std::span<const Field> arguments);
 
 // A stage of the rewriting pipeline produced `result`; `why` says why a stage gave up, when it
 // did (written after the result in parentheses).
@@ -123,35 +128,18 @@ class Stopwatch {
   Clock::time_point start_;
 };
 
-// The reason of a failed call, for the host, also when the trace is off.
-//
-// command() begins a call and forgets the reason of the previous one.  During the call, the
-// first reason given is kept: the root cause comes first (a refused statement, then the stage
-// that gave up because of it).  A stage that gives up with a `why` gives it as a reason.  At the
-// end of the call the export says whether it failed; the reason of a failed call is published
-// (on Linux to the MySQL support component, which hands it to the host), else the empty text.
-// Off the failure paths this costs a flag test per call.
-void reason(std::string_view why);
-void endCall(bool failed);
+// A reason to give up on the call, kept for the host (reason.h); the stages give theirs here.
+inline void reason(std::string_view why) {
+  cmdsql::reason::give(why);
+}
+using QuietReasons = cmdsql::reason::Quiet;
 
 // What the call skipped or left as written without failing (a statement of the wrong shape, a
 // Read statement whose marker is misspelled, statements of another kind, a reference left as
-// written), for the host as warnings; the trace shows each as it is given.  They travel with
-// the reason: what endCall publishes is the reason (empty when the call succeeded) and, after
-// its terminating NUL, each warning ended by a NUL, the list closed by an empty one, so a host
-// that reads the reason as a C string sees it as ever.  At most kMaxWarnings are kept a call.
-inline constexpr int kMaxWarnings = 16;
+// written), kept for the host as a warning with the reason (reason.h); the trace shows each as
+// it is given.
+inline constexpr int kMaxWarnings = cmdsql::reason::kMaxWarnings;
 void warning(std::string_view what);
-
-// While one lives, reasons are not kept: for lookups whose failure the caller handles (a column
-// type that cannot be looked up is the empty type), which is no reason for a failed call.
-class QuietReasons {
- public:
-  QuietReasons();
-  ~QuietReasons();
-  QuietReasons(const QuietReasons&) = delete;
-  QuietReasons& operator=(const QuietReasons&) = delete;
-};
 
 // The text as the trace writes it: between double quotes, password literals hidden, with the
 // escapes and the encoding described above.  Exposed for the trace's own tests.

@@ -28,9 +28,16 @@ KindInfo kindInfo(CommandKind kind) {
   return {"I", &LibraryState::insertStatements};
 }
 
+// Whether the command holds "&Z&", "&R&", "&I&" or "&U&", written exactly: one pass over its
+// "&"s, which are never the second byte of a character.
 bool hasKindMarker(std::string_view command) {
-  for (const char* marker : {"&Z&", "&R&", "&I&", "&U&"}) {
-    if (findText(command, marker) != -1) return true;
+  for (std::size_t i = command.find('&'); i != std::string_view::npos && i + 2 < command.size();
+       i = command.find('&', i + 1)) {
+    const char letter = command[i + 1];
+    if (command[i + 2] == '&' &&
+        (letter == 'Z' || letter == 'R' || letter == 'I' || letter == 'U')) {
+      return true;
+    }
   }
   return false;
 }
@@ -44,7 +51,7 @@ bool isKindLetter(std::string_view letter) {
 
 }  // namespace
 
-void classifyCommand(std::string_view command, CommandKind kind) {
+bool classifyCommand(std::string_view command, CommandKind kind) {
   LibraryState& state = libraryState();
   state.rawCommand.clear();
   state.readStatements.clear();
@@ -52,10 +59,7 @@ void classifyCommand(std::string_view command, CommandKind kind) {
   state.updateStatements.clear();
   state.callStatements.clear();
 
-  if (!hasKindMarker(command)) {
-    state.rawCommand = std::string(command);
-    return;
-  }
+  if (!hasKindMarker(command)) return true;
 
   const KindInfo info = kindInfo(kind);
   StatementList& list = state.*info.list;
@@ -73,10 +77,11 @@ void classifyCommand(std::string_view command, CommandKind kind) {
     }
     if (kind == CommandKind::Call && (!piece.starts_with('{') || !piece.ends_with('}') ||
                                       !isCharacterStart(piece, piece.size() - 1))) {
-      return;
+      return false;
     }
     list.push_back(std::move(piece));  // the pieces are this call's own: no second copy
   }
+  return false;
 }
 
 }  // namespace cmdsql

@@ -97,6 +97,8 @@ RecordSetHandle storeResult(ConnectionHandle connection) {
   const StatementOutcome outcome = lastStatementOutcome(connection);
   // Reading the rows can fail too: the statement was cancelled, the connection lost.
   if (recordSet == 0 && outcome.errorNumber != 0) giveStatementReason(connection, outcome);
+  // A failure the platform gave no words for still says what failed.
+  if (recordSet == 0) trace::reason("the result of a query could not be read");
   if (traced) tracePendingSqlLine(outcome.count);
   return recordSet;
 }
@@ -138,7 +140,10 @@ std::optional<std::string> escapeText(ConnectionHandle connection, std::string_v
   std::string escaped = operationsInForce().escapeText(connection, text);
   // Escaping never makes a text shorter: nothing in place of a text that was not empty is the
   // operation's failure.
-  if (escaped.empty() && !text.empty()) return std::nullopt;
+  if (escaped.empty() && !text.empty()) {
+    trace::reason("a value could not be escaped for its statement (the connection may be lost)");
+    return std::nullopt;
+  }
   return escaped;
 }
 

@@ -21,7 +21,55 @@ unsigned parseCodePage(const std::string& value) {
   return number <= 65535 ? number : 0;
 }
 
+// The file setting's value resolved into the path to open.
+std::string resolvedFilePath(std::string configured) {
+  if (!configured.empty()) return configured;
+  if (platform::fileStamp(dictionaryFileName())) return dictionaryFileName();
+  const std::string directory = libraryDirectory();
+  if (directory.empty()) return dictionaryFileName();
+  return platform::joinPath(directory, dictionaryFileName());
+}
+
+struct KeptSettings {
+  CallSettings settings;
+  bool read = false;
+  bool scoped = false;  // a CallSettingsScope lives
+  uint64_t serial = 0;  // of the last scope opened
+};
+
+KeptSettings& keptSettings() {
+  static KeptSettings kept;
+  return kept;
+}
+
 }  // namespace
+
+const CallSettings& callSettings() {
+  KeptSettings& kept = keptSettings();
+  if (!kept.read || !kept.scoped) {
+    kept.settings.filePath =
+        resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
+    kept.settings.password =
+        platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
+    kept.read = true;
+  }
+  return kept.settings;
+}
+
+CallSettingsScope::CallSettingsScope() {
+  keptSettings().scoped = true;
+  keptSettings().read = false;
+  ++keptSettings().serial;
+}
+
+uint64_t callSerial() {
+  const KeptSettings& kept = keptSettings();
+  return kept.scoped ? kept.serial : 0;
+}
+
+CallSettingsScope::~CallSettingsScope() {
+  keptSettings().scoped = false;
+}
 
 std::string dictionaryPassword() {
   return platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
@@ -33,13 +81,7 @@ const char* dictionaryFileName() {
 }
 
 std::string dictionaryFilePath() {
-  // Not const, so that it is moved out rather than copied.
-  std::string configured = platform::readSetting(kDictionaryFileSetting).value_or("");
-  if (!configured.empty()) return configured;
-  if (platform::fileStamp(dictionaryFileName())) return dictionaryFileName();
-  const std::string directory = libraryDirectory();
-  if (directory.empty()) return dictionaryFileName();
-  return platform::joinPath(directory, dictionaryFileName());
+  return resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
 }
 
 AccessReadOptions dictionaryReadOptions(unsigned outputCodePage) {

@@ -1,4 +1,5 @@
-// Settings of the command dictionary, read from the environment at every open.
+// Settings of the command dictionary, read from the environment: by the library once per export
+// call, on their first use in the call (callSettings below).
 //
 // CMDSQL_DICTIONARY_PASSWORD  the dictionary password, as UTF-8 text; "580917" when unset (the
 //                             password the dictionaries in use are protected with).  An empty
@@ -19,6 +20,7 @@
 #ifndef CMDSQL_DICTIONARY_SETTINGS_H_
 #define CMDSQL_DICTIONARY_SETTINGS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "dictionary/access_file.h"
@@ -35,6 +37,31 @@ std::string dictionaryPassword();
 // The path of the dictionary file to open, by the rules above.  It may name a file that does not
 // exist; opening it then fails.
 std::string dictionaryFilePath();
+
+// The file and the password as the export call in progress sees them: read on their first use in
+// the call (one lookup each) and kept while the call's CallSettingsScope lives
+// (the library opens one for each export call).  So a command with many statements reads its
+// settings once, and a host may change them between its calls.  Outside a scope they are read
+// at each use.
+struct CallSettings {
+  std::string filePath;  // dictionaryFilePath() of those settings
+  std::string password;  // dictionaryPassword() of those settings
+};
+const CallSettings& callSettings();
+
+// The number of the export call in progress: a new one for each CallSettingsScope, 0 outside
+// one.  The dictionary looks at its file once per call by it: a command of many statements sees
+// the dictionary as it was at its first use in the call, and pays for one look, not one per
+// statement.
+uint64_t callSerial();
+
+class CallSettingsScope {
+ public:
+  CallSettingsScope();
+  ~CallSettingsScope();
+  CallSettingsScope(const CallSettingsScope&) = delete;
+  CallSettingsScope& operator=(const CallSettingsScope&) = delete;
+};
 
 // "命令库.mdb", as a file name of this platform (UTF-8).
 const char* dictionaryFileName();

@@ -71,6 +71,9 @@ bool executeInsertBuffer(ConnectionHandle connection) {
   const bool incomplete = state.insertBufferIncomplete;
   state.insertBufferIncomplete = false;
   std::string statusDigits = incomplete ? "0" : "";
+  if (incomplete) {
+    trace::reason("a write command since the last execution could not collect all its statements");
+  }
   for (const TableEntry& entry : buffer) {
     const std::optional<InsertStatement> statement = insertStatement(entry, connection);
     if (!statement) {

@@ -36,14 +36,14 @@ void warnOfMisspelledMarker(std::string_view text) {
 // The first Read statement is evaluated, the others are not looked at.  A command without kind
 // markers comes back as written unless it holds a "#", which makes it an expression to evaluate.
 std::string readCommand(std::string_view command, ConnectionHandle connection) {
-  classifyCommand(command, CommandKind::Read);
+  const bool raw = classifyCommand(command, CommandKind::Read);
   LibraryState& state = libraryState();
   state.connection = connection;
   if (connection == 0) return std::string();
-  if (!state.rawCommand.empty()) {
-    warnOfMisspelledMarker(state.rawCommand);
-    if (findText(state.rawCommand, "#") == -1) return state.rawCommand;
-    return rewriteForRead(state.rawCommand);
+  if (raw && !command.empty()) {
+    warnOfMisspelledMarker(command);
+    if (findText(command, "#") == -1) return std::string(command);
+    return rewriteForRead(command);
   }
   if (state.readStatements.empty()) return std::string();
   if (state.readStatements.size() > 1) {

@@ -12,9 +12,9 @@
 //   process's current directory; any other name goes through the usual search (the run path of
 //   the library, LD_LIBRARY_PATH, the loader cache, the system directories), and a library
 //   loaded already under that name (its soname) is found without searching.
-// - Windows (LoadLibraryA): "/" is taken as "\"; a full path is opened as given, any other name
-//   (a relative path too) goes through LoadLibraryA's standard search order.  Names are read in
-//   the process's ANSI code page, GBK on a Chinese system.
+// - Windows (LoadLibraryW): "/" is taken as "\"; a full path is opened as given, any other name
+//   (a relative path too) goes through the system's standard search order for DLLs.  Names are
+//   GBK and converted to UTF-16, so they load whatever the system's ANSI code page is.
 //
 // A library that was loaded stays loaded, so a routine keeps its own state (static data)
 // between calls and between commands.  All libraries loaded here are released when this

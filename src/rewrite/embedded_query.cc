@@ -187,6 +187,8 @@ PlacedText evaluate(PlacedText statement, BlobBlock* blob) {
     trace::stage("embedded", statement.text);
     return statement;
   }
+  constexpr std::string_view kNoRow =
+      "an embedded query gave no row (or its value could not be read)";
   LibraryState& state = libraryState();
   Tail tail(statement);
   std::size_t end = statement.text.size();
@@ -211,17 +213,18 @@ PlacedText evaluate(PlacedText statement, BlobBlock* blob) {
       // No row: no bytes.
       if (blob != nullptr) {
         blob->met = true;
-        db::appendFieldBytes(result, 0, blob->bytes);
+        if (!db::appendFieldBytes(result, 0, blob->bytes)) trace::reason(kNoRow);
       } else {
         state.lastBlob = std::string();
-        db::readFieldBytes(result, 0, *state.lastBlob);
+        if (!db::readFieldBytes(result, 0, *state.lastBlob)) trace::reason(kNoRow);
       }
       db::freeResult(result);
       trace::stage("embedded", "", "a BLOB column: its bytes are kept");
       return {};
     }
     std::string value;
-    db::readFieldText(result, 0, value);  // no row: the query contributes the empty text
+    // No row: the query contributes the empty text, and says why should the call fail for it.
+    if (!db::readFieldText(result, 0, value)) trace::reason(kNoRow);
     db::freeResult(result);
     tail.prependValue(std::move(value));
   }

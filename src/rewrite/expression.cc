@@ -1,11 +1,13 @@
 #include "rewrite/expression.h"
 
+#include <array>
 #include <optional>
 #include <span>
 
 #include "boundary/library_state.h"
 #include "boundary/trace.h"
 #include "db/mysql.h"
+#include "text/small_list.h"
 
 namespace cmdsql {
 namespace {
@@ -45,16 +47,24 @@ struct OwnText {
   bool holdsOperator = false;
 };
 
+// The bytes that ownTextOf looks for.
+constexpr auto kSyntaxBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned char c : {'"', '+', '-', '*', '/'}) bytes[c] = true;
+  return bytes;
+}();
+
 OwnText ownTextOf(const Piece& piece) {
   OwnText own;
   std::size_t from = 0;
   auto look = [&](std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const char c = piece.text[i];
+      if (!kSyntaxBytes[static_cast<unsigned char>(c)]) continue;
       if (c == '"') {
         if (own.firstQuote == std::string_view::npos) own.firstQuote = i;
         own.lastQuote = i;
-      } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+      } else {
         own.holdsOperator = true;
       }
     }
@@ -84,10 +94,9 @@ class PieceSplitter {
   PieceSplitter(std::string_view expression, const PlacedValues& values)
       : expression_(expression), values_(values) {}
 
-  std::vector<Piece> split() {
-    std::vector<Piece> pieces;
+  SmallList<Piece, 4> split() {
+    SmallList<Piece, 4> pieces;
     if (expression_.empty()) return pieces;
-    pieces.reserve(4);
     int begin = 1;
     for (;;) {
       const int separator = nextSeparator(begin);
@@ -157,10 +166,11 @@ bool takeValueAsItStands(const Piece& piece, const OwnText& own, std::size_t pie
 // The value, or none when a query of the expression failed.
 std::optional<std::string> evaluate(std::string_view expression, const PlacedValues& values) {
   LibraryState& state = libraryState();
-  const std::vector<Piece> pieces = PieceSplitter(expression, values).split();
+  const SmallList<Piece, 4> pieces = PieceSplitter(expression, values).split();
   // The pieces are views into the expression: no copy of them is kept.
   state.expressionPieces.clear();
   std::string result;
+  result.reserve(expression.size());
   for (const Piece& piece : pieces) {
     const OwnText own = ownTextOf(piece);
     if (takeValueAsItStands(piece, own, pieces.size())) {
@@ -184,6 +194,8 @@ std::optional<std::string> evaluate(std::string_view expression, const PlacedVal
       result += *value;
     }
   }
+  // The result is kept until the next read: without the room made for a longer one.
+  if (result.capacity() > 2 * result.size() + 4096) result.shrink_to_fit();
   return trace::stageResult("expression", std::move(result));
 }
 

@@ -151,10 +151,13 @@ PlacedText substituteForReading(std::string_view statement) {
   std::string_view unread;
   PlacedText result = substitute(statement, fieldUnread, unread);
   if (fieldUnread) {
-    trace::warning(concatTexts(unread, " is left as written: ",
-                               libraryState().recordSet == 0
-                                   ? "there is no current record"
-                                   : "the current record has no such field, or it cannot be read"));
+    const std::string why =
+        concatTexts(unread, " is left as written: ",
+                    libraryState().recordSet == 0
+                        ? "there is no current record"
+                        : "the current record has no such field, or it cannot be read");
+    trace::warning(why);
+    trace::reason(why);  // should the read come to nothing, this is why
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "rewrite/translate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "boundary/trace.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
+#include "text/small_list.h"
 #include "text/text.h"
 #include "text/view_map.h"
 
@@ -48,18 +50,20 @@ class Prefixes {
 // A name of the text: bytes [begin, end).  `function` when a "(" follows it; `sqlName` what it
 // is replaced by (empty: it stays).
 struct Name {
-  std::size_t begin;
-  std::size_t end;
-  bool function;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool function = false;
   std::string_view sqlName;
 };
+using Names = SmallList<Name, 8>;
 
-// The names of the text, left to right, outside the values.  Each is as long as it can be, so
-// that the pass over it never reads a character twice.  The places where a prefix may begin are
-// found by their first byte, then put on a character boundary.
-std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
+// The names of the text that may be replaced, left to right, outside the values: the function
+// names the dictionary translates, each with its SQL name, and the names without "(".  Each is as
+// long as it can be, so that the pass over it never reads a character twice.  The places where a
+// prefix may begin are found by their first byte, then put on a character boundary.
+Names namesOf(const PlacedText& placed, const Prefixes& prefixes) {
   const std::string_view text = placed.text;
-  std::vector<Name> names;
+  Names names;
   std::size_t nextValue = 0;
   std::size_t i = 0;  // always a character boundary
   while (i < text.size()) {
@@ -96,15 +100,54 @@ std::vector<Name> namesOf(const PlacedText& placed, const Prefixes& prefixes) {
            prefixes.at(stretch, end) == 0) {
       end += static_cast<std::size_t>(characterLength(stretch, end));
     }
-    if (names.empty()) names.reserve(8);
-    names.push_back({candidate, end, end < stop && text[end] == '(', {}});
+    Name name{candidate, end, end < stop && text[end] == '(', {}};
     i = end;
+    if (name.function) {
+      // Looked up where it stands: a probe of the dictionary's table costs what a memo would.
+      const std::optional<std::string_view> sqlName =
+          dictionary::functionSqlName(text.substr(candidate, end - candidate));
+      if (!sqlName) continue;
+      name.sqlName = *sqlName;
+    }
+    names.push_back(name);
   }
   return names;
 }
 
-// The text with the names replaced by their SQL names, and its values moved with it.
-PlacedText replaced(const PlacedText& placed, const std::vector<Name>& names) {
+// The text with the names replaced by their SQL names, in its own memory, and its values moved
+// with it: for SQL names no longer than the names they replace, as they usually are.
+PlacedText replacedInPlace(PlacedText placed, const Names& names) {
+  std::string& text = placed.text;
+  std::size_t read = 0;   // the text before this byte is done
+  std::size_t write = 0;  // and stands before this one
+  std::size_t value = 0;
+  auto moveUpTo = [&](std::size_t end) {
+    while (value < placed.values.size() &&
+           static_cast<std::size_t>(placed.values[value].position - 1) < end) {
+      placed.values[value++].position -= static_cast<int>(read - write);
+    }
+    if (write != read) std::memmove(text.data() + write, text.data() + read, end - read);
+    write += end - read;
+    read = end;
+  };
+  for (const Name& name : names) {
+    if (name.sqlName.empty()) continue;
+    moveUpTo(name.begin);
+    std::memcpy(text.data() + write, name.sqlName.data(), name.sqlName.size());
+    write += name.sqlName.size();
+    read = name.end;
+  }
+  moveUpTo(text.size());
+  // Values at the very end of the text (empty ones).
+  while (value < placed.values.size()) {
+    placed.values[value++].position -= static_cast<int>(read - write);
+  }
+  text.resize(write);
+  return placed;
+}
+
+// The same in new memory, for SQL names of any length.
+PlacedText replaced(const PlacedText& placed, const Names& names) {
   const std::string_view text = placed.text;
   PlacedText result;
   result.text.reserve(text.size());
@@ -142,32 +185,22 @@ PlacedText replaced(const PlacedText& placed, const std::vector<Name>& names) {
 }  // namespace
 
 PlacedText translateFunctionNames(PlacedText statement) {
-  const std::string path = dictionary::dictionaryFilePath();
-  const std::string password = dictionary::dictionaryPassword();
-  if (!dictionary::openDictionary(path, password)) {
+  const dictionary::CallSettings& settings = dictionary::callSettings();
+  if (!dictionary::openDictionary(settings.filePath, settings.password)) {
     trace::reason(concatTexts("the command dictionary cannot be opened: ",
                               dictionary::dictionaryOpenFailure()));
     return {trace::stageResult("translate", {}, "the command dictionary cannot be opened"), {}};
   }
 
   const Prefixes prefixes(libraryState().categoryPrefixes);
-  // Each function name is looked up where it stands: a probe of the dictionary's table costs what
-  // a memo of the names would.  The names that came out translated are then replaced wherever
-  // they stand, with or without a "(".
+  // The names that came out translated are replaced wherever they stand, with or without a "(".
   const std::string_view text = statement.text;
-  std::vector<Name> names = namesOf(statement, prefixes);
+  Names names = namesOf(statement, prefixes);
   bool any = false;
   bool withoutParenthesis = false;
-  for (Name& name : names) {
-    if (!name.function) {
-      withoutParenthesis = true;
-      continue;
-    }
-    const std::optional<std::string_view> sqlName =
-        dictionary::functionSqlName(text.substr(name.begin, name.end - name.begin));
-    if (!sqlName) continue;
-    name.sqlName = *sqlName;
-    any = true;
+  for (const Name& name : names) {
+    any = any || name.function;
+    withoutParenthesis = withoutParenthesis || !name.function;
   }
   if (!any) {
     trace::stage("translate", statement.text);
@@ -188,7 +221,10 @@ PlacedText translateFunctionNames(PlacedText statement) {
       if (sqlName != nullptr) name.sqlName = *sqlName;
     }
   }
-  PlacedText result = replaced(statement, names);
+  bool fits = true;
+  for (const Name& name : names) fits = fits && name.sqlName.size() <= name.end - name.begin;
+  PlacedText result =
+      fits ? replacedInPlace(std::move(statement), names) : replaced(statement, names);
   trace::stage("translate", result.text);
   return result;
 }

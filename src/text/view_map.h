@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/small_list.h"
+
 namespace cmdsql {
 
 template <typename Value>
@@ -28,8 +30,11 @@ class ViewMap {
     const std::size_t hash = std::hash<std::string_view>()(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      const Entry& entry = entries_[slots_[slot] - 1];
-      if (entry.hash == hash && entry.key == key) return &entry.value;
+      // The slot's tag is checked before the entry is touched, so that a miss costs no look at
+      // the entries, which lie elsewhere in memory.
+      if (tagOf(slots_[slot]) != tagOf(hash)) continue;
+      const Entry& entry = entries_[indexOf(slots_[slot])];
+      if (entry.key == key) return &entry.value;
     }
     return nullptr;
   }
@@ -57,14 +62,19 @@ class ViewMap {
   struct Entry {
     std::string_view key;
     std::size_t hash;
-    Value value;
+    Value value{};
   };
+
+  // A slot holds the upper half of the entry's hash and 1 + its index; 0 is a free slot.
+  static uint32_t tagOf(uint64_t slotOrHash) { return static_cast<uint32_t>(slotOrHash >> 32); }
+  static std::size_t indexOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
 
   void place(std::size_t index) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = entries_[index].hash & mask;
+    const uint64_t hash = entries_[index].hash;
+    std::size_t slot = hash & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(index + 1);
+    slots_[slot] = (static_cast<uint64_t>(tagOf(hash)) << 32) | static_cast<uint32_t>(index + 1);
   }
 
   void grow() {
@@ -72,8 +82,8 @@ class ViewMap {
     for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;  // 1 + the entry's index, 0 for a free slot
+  SmallList<Entry, kListed> entries_;
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace cmdsql

@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "cmdsql/mysql_support.h"
 
 #include "support/library.h"
 
 namespace cmdsql::test {
 namespace {
 
-TEST(Exports, OnlyTheTenAreVisible) {
+TEST(Exports, OnlyTheExportsAreVisible) {
   Library lib;
   void* handle = dlopen(CMDSQL_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
@@ -85,6 +88,37 @@ TEST(Exports, KeptReadResultOutlivesOtherExports) {
   EXPECT_STREQ(first, "hello world");
   const char* second = lib.read("again", 1);
   EXPECT_STREQ(second, "again");
+}
+
+// The reason of the last call: given by a failure, kept while it is read, emptied by a call that
+// succeeds; the same text the support component gives.
+TEST(Exports, LastReasonTellsWhyTheLastCallFailed) {
+  Library lib;
+  ASSERT_EQ(lib.setRecord(0), 0);
+  const std::string reason = lib.lastReason();
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(lib.lastReason(), reason) << "reading it changes nothing";
+  EXPECT_EQ(reason, cmdsql_mysql_last_reason());
+  ASSERT_EQ(lib.setVariables("a"), 1);
+  EXPECT_STREQ(lib.lastReason(), "");
+  EXPECT_STREQ(cmdsql_mysql_last_reason(), "");
+}
+
+// What a call skipped follows the reason's NUL as warnings, the list closed by an empty text.
+TEST(Exports, WarningsFollowTheReason) {
+  Library lib;
+  ASSERT_EQ(lib.update(1, "{&U&t.a&1}", ""), 1);  // of the wrong shape: skipped, nothing failed
+  const char* reason = lib.lastReason();
+  std::vector<std::string> warnings;
+  for (const char* w = reason + std::strlen(reason) + 1; *w != '\0'; w += std::strlen(w) + 1) {
+    warnings.emplace_back(w);
+  }
+  ASSERT_EQ(warnings.size(), 1u) << reason;
+  EXPECT_NE(warnings[0].find("{&U&t.a&1}"), std::string::npos) << warnings[0];
+  ASSERT_EQ(lib.setVariables("a"), 1);
+  reason = lib.lastReason();
+  EXPECT_STREQ(reason, "");
+  EXPECT_EQ(reason[1], '\0') << "no warnings after a call without any";
 }
 
 TEST(Exports, ReloadingStartsAFreshState) {

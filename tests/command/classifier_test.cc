@@ -58,9 +58,10 @@ TEST(Classifier, WorkedExamples) {
       {"", CommandKind::Read, {}, ""},
   };
   for (const ClassifyCase& c : cases) {
-    classifyCommand(c.command, c.kind);
+    const bool raw = classifyCommand(c.command, c.kind);
     EXPECT_EQ(listOf(c.kind), c.expected) << c.command;
-    EXPECT_EQ(libraryState().rawCommand, c.raw) << c.command;
+    EXPECT_EQ(raw ? std::string(c.command) : std::string(), c.raw) << c.command;
+    EXPECT_TRUE(libraryState().rawCommand.empty()) << "no copy is kept: " << c.command;
     for (CommandKind other :
          {CommandKind::Call, CommandKind::Read, CommandKind::Update, CommandKind::Insert}) {
       if (other != c.kind) {
@@ -74,9 +75,8 @@ TEST(Classifier, RawCommandEmptiesEveryListAndLeavesTheBuffer) {
   libraryState().insertBuffer = {{"T", {{"a", "1"}}}};
   classifyCommand("{&R&select 1};{&R&select 2}", CommandKind::Read);
   ASSERT_EQ(libraryState().readStatements.size(), 2u);
-  classifyCommand("hello", CommandKind::Read);
+  EXPECT_TRUE(classifyCommand("hello", CommandKind::Read));
   EXPECT_TRUE(libraryState().readStatements.empty());
-  EXPECT_EQ(libraryState().rawCommand, "hello");
   EXPECT_EQ(libraryState().insertBuffer.size(), 1u);
 }
 

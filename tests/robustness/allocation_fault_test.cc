@@ -8,6 +8,7 @@
 // faults.  Built with the sanitizers, nothing leaks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -139,6 +140,7 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
   }
   void SetUp() override { ASSERT_NE(db, nullptr) << "no database for the cases"; }
   static void TearDownTestSuite() {
+    std::printf("%s\n", reasonTally().c_str());
     delete db;
     delete lib;
   }
@@ -184,6 +186,7 @@ class AllocationFault : public testing::TestWithParam<FaultCase> {
         const HandedOut previous = setUp(s);
         allocations.set(n, persistent);
         const std::string answer = answerOf(*lib, steps[s], db->connection(), armedAround);
+        expectReason(*lib, steps[s], answer, normal[s]);
         EXPECT_TRUE(allocations.hit()) << "the call took another way before the fault";
         EXPECT_TRUE(answer == normal[s] || answer == failureOf(steps[s].what))
             << "answered '" << answer << "'";
@@ -245,6 +248,7 @@ TEST(FirstCallAllocationFault, BuildsTheStateAndReadsTheDictionary) {
     const char* answer = lib.read(command.c_str(), db.connection());
     allocations.armed = false;
     std::string text = answer != nullptr ? answer : "(null)";
+    expectReason(lib, {Export::kRead, command}, text, "5");
     next = lib.read(command.c_str(), db.connection());
     return text;
   };

@@ -1,5 +1,6 @@
 #include "robustness/fault_cases.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "cmdsql/mysql_support.h"
@@ -85,6 +86,28 @@ std::string failureOf(Export what) {
     default:
       return "0";
   }
+}
+
+namespace {
+
+int failures = 0;
+int withoutReason = 0;
+
+}  // namespace
+
+void expectReason(Library& lib, const Step& step, const std::string& answer,
+                  const std::string& normal) {
+  if (answer != failureOf(step.what) || answer == normal) return;
+  ++failures;
+  const std::string reason = lib.lastReason();
+  EXPECT_EQ(reason, cmdsql_mysql_last_reason()) << "the export and the support component differ";
+  if (reason.empty()) ++withoutReason;
+  EXPECT_NE(reason, "") << "a failure result without a reason (" << step.command << ")";
+}
+
+std::string reasonTally() {
+  return std::to_string(failures) + " failure results, " + std::to_string(withoutReason) +
+         " without a reason";
 }
 
 FaultDatabase::FaultDatabase() : school_("faults_" + std::to_string(getpid())) {

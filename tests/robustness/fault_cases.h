@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/school.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 
@@ -52,6 +52,15 @@ std::string answerOf(Library& lib, const Step& step, int32_t connection,
 
 // The answer an export gives when a call fails.
 std::string failureOf(Export what);
+
+// Every failure result carries a reason, from the library's export and the support component
+// alike: call right after the step's export returned, with its answer and its answer without
+// faults.  Counts the failure results (those that differ from the
+// answer without faults) and those among them without a reason, and says which.
+void expectReason(Library& lib, const Step& step, const std::string& answer,
+                  const std::string& normal);
+// "N failure results, M without a reason", for the log of a test program.
+std::string reasonTally();
 
 // The database of the cases, made afresh for the test program (and dropped at its end).
 class FaultDatabase {

@@ -99,6 +99,9 @@ class Faults : public ::testing::TestWithParam<Fault> {
       EXPECT_EQ(victim.rfind(waitingStatement, 0), 0u) << victim;
     }
     int32_t r = result.get();
+    if (r == 0) {
+      EXPECT_STRNE(cmdsql_mysql_last_reason(), "") << "a failure without a reason";
+    }
     if (waiting && fault == Fault::StopServer) {
       try {
         creation.get();
@@ -192,9 +195,12 @@ TEST_P(Faults, ConnectionLostBetweenCalls) {
   }
   // Every export on the dead connection gives its failure result.
   EXPECT_STREQ(lib.read("{&R&select 1}", conn.handle()), "");
+  EXPECT_STRNE(cmdsql_mysql_last_reason(), "") << "the read failed without a reason";
   EXPECT_EQ(lib.update(conn.handle(), "{&U&locked.a&9&id=1}", ""), 0);  // the type lookup failed
+  EXPECT_STRNE(cmdsql_mysql_last_reason(), "") << "the update failed without a reason";
   EXPECT_EQ(lib.write(conn.handle(), "{&I&locked.id&9}", ""), 1);
   EXPECT_EQ(lib.executeInserts(conn.handle()), 0);
+  EXPECT_STRNE(cmdsql_mysql_last_reason(), "") << "the inserts failed without a reason";
   int32_t length = -1;
   lib.readPhoto("{&R&select 1}", conn.handle(), &length);
   if (GetParam() == Fault::StopServer) {

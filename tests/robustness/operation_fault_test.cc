@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -165,18 +166,23 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
   }
   void SetUp() override { ASSERT_NE(db, nullptr) << "no database for the cases"; }
   static void TearDownTestSuite() {
+    std::printf("%s\n", reasonTally().c_str());
     setOperations(&countdown.real);
     delete db;
     delete lib;
   }
 
   // The answers of the case's steps, run from a fresh setup with the countdown armed.
-  std::vector<std::string> run(int failAt, bool persistent) {
+  // With `normal`, the answers without faults, every failure result must carry a reason.
+  std::vector<std::string> run(int failAt, bool persistent,
+                               const std::vector<std::string>* normal = nullptr) {
     db->reset(*lib);
     countdown.arm(failAt, persistent);
     std::vector<std::string> answers;
     for (const Step& step : GetParam().steps) {
       answers.push_back(answerOf(*lib, step, db->connection()));
+      if (normal != nullptr)
+        expectReason(*lib, step, answers.back(), (*normal)[answers.size() - 1]);
     }
     countdown.failAt = 0;
     return answers;
@@ -191,7 +197,7 @@ class OperationFault : public testing::TestWithParam<FaultCase> {
     for (int n : faultPoints(kinds)) {
       SCOPED_TRACE(testing::Message() << "call " << n << " (" << kinds[n - 1] << ") fails"
                                       << (persistent ? " and every call after it" : ""));
-      const std::vector<std::string> answers = run(n, persistent);
+      const std::vector<std::string> answers = run(n, persistent, &normal);
       ASSERT_GE(countdown.calls, n) << "the command took another way before the fault";
       const std::vector<std::string> held = db->state();
       // A read that fails cannot be told from a result without rows: the command goes on as it

@@ -31,16 +31,10 @@ void Library::reload() {
 void Library::load() {
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-  bind(handle_, CMDSQL_EXPORT_READ_PHOTO, readPhoto);
-  bind(handle_, CMDSQL_EXPORT_UPDATE, update);
-  bind(handle_, CMDSQL_EXPORT_SET_VARIABLES, setVariables);
-  bind(handle_, CMDSQL_EXPORT_SET_RECORD, setRecord);
-  bind(handle_, CMDSQL_EXPORT_DESTROY_WINDOW, destroyWindow);
-  bind(handle_, CMDSQL_EXPORT_WRITE, write);
-  bind(handle_, CMDSQL_EXPORT_LOAD_WINDOW, loadWindow);
-  bind(handle_, CMDSQL_EXPORT_CALL, call);
-  bind(handle_, CMDSQL_EXPORT_EXECUTE_INSERTS, executeInserts);
-  bind(handle_, CMDSQL_EXPORT_READ, read);
+#define CMDSQL_TEST_BIND_EXPORT(ordinal, NAME, function, member, kind, result, parameters) \
+  bind(handle_, CMDSQL_EXPORT_##NAME, member);
+  CMDSQL_EXPORT_LIST(CMDSQL_TEST_BIND_EXPORT)
+#undef CMDSQL_TEST_BIND_EXPORT
 }
 
 void Library::unload() {

@@ -1,5 +1,5 @@
-// libcmdsql.so as a host sees it: loaded with dlopen and reached only through its ten exports,
-// looked up by their GBK names.
+// libcmdsql.so as a host sees it: loaded with dlopen and reached only through its exports, looked
+// up by their names.
 #ifndef CMDSQL_TESTS_SUPPORT_LIBRARY_H_
 #define CMDSQL_TESTS_SUPPORT_LIBRARY_H_
 
@@ -20,16 +20,11 @@ class Library {
   // Unloads the library and loads it again: a fresh state, as in a new process.
   void reload();
 
-  cmdsql_read_photo_fn readPhoto = nullptr;
-  cmdsql_update_fn update = nullptr;
-  cmdsql_set_variables_fn setVariables = nullptr;
-  cmdsql_set_record_fn setRecord = nullptr;
-  cmdsql_destroy_window_fn destroyWindow = nullptr;
-  cmdsql_write_fn write = nullptr;
-  cmdsql_load_window_fn loadWindow = nullptr;
-  cmdsql_call_fn call = nullptr;
-  cmdsql_execute_inserts_fn executeInserts = nullptr;
-  cmdsql_read_fn read = nullptr;
+  // One pointer for each export of the list in cmdsql.h, named by its `member`.
+#define CMDSQL_TEST_EXPORT_MEMBER(ordinal, NAME, function, member, kind, result, parameters) \
+  function##_fn member = nullptr;
+  CMDSQL_EXPORT_LIST(CMDSQL_TEST_EXPORT_MEMBER)
+#undef CMDSQL_TEST_EXPORT_MEMBER
 
  private:
   void load();

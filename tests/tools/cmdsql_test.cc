@@ -892,12 +892,13 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
   // The Chinese words for a password, and pwd, keep a line out of the history too.
   for (const std::string word : {"密码", "口令", "pwd"}) {
+    // The answer's line, not the echo of the typed one (which ends in "'}"): Ctrl-D typed before
+    // the answer is back would meet a terminal that is not reading the line editor's keys.
     EXPECT_TRUE(
         line("read {&R&select '" + word + " secret-" + word + "'}", "secret-" + word + "\r\n"));
   }
-  // quit, not Ctrl-D: a Ctrl-D typed before libedit has put the terminal back in raw mode is
-  // lost in the switch, a typed line is not.
-  terminal_->type("quit\r");
+  ASSERT_TRUE(terminal_->waitForKeys()) << terminal_->output();
+  terminal_->type("\x04");  // Ctrl-D
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
   EXPECT_EQ(terminal_->output().find("[cmdsql]", quiet), std::string::npos) << terminal_->output();
   const std::string history = readFile(dir_ / "history");

@@ -17,14 +17,14 @@ struct Export {
   const char* name;
 };
 
-// The ordinals follow the byte order of the GBK names.
+// The list of the header; its ordinals follow the byte order of the names.
 constexpr Export kExports[] = {
-    {1, CMDSQL_EXPORT_READ_PHOTO},      {2, CMDSQL_EXPORT_UPDATE},
-    {3, CMDSQL_EXPORT_SET_VARIABLES},   {4, CMDSQL_EXPORT_SET_RECORD},
-    {5, CMDSQL_EXPORT_DESTROY_WINDOW},  {6, CMDSQL_EXPORT_WRITE},
-    {7, CMDSQL_EXPORT_LOAD_WINDOW},     {8, CMDSQL_EXPORT_CALL},
-    {9, CMDSQL_EXPORT_EXECUTE_INSERTS}, {10, CMDSQL_EXPORT_READ},
+#define CMDSQL_TEST_EXPORT(ordinal, NAME, function, member, kind, result, parameters) \
+  {ordinal, CMDSQL_EXPORT_##NAME},
+    CMDSQL_EXPORT_LIST(CMDSQL_TEST_EXPORT)
+#undef CMDSQL_TEST_EXPORT
 };
+constexpr int kCount = sizeof kExports / sizeof kExports[0];
 
 class ExportTableTest : public testing::Test {
  protected:
@@ -48,7 +48,7 @@ TEST_F(ExportTableTest, EveryExportByNameAndByOrdinal) {
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named, byOrdinal(e.ordinal));
   }
-  EXPECT_EQ(byOrdinal(11), nullptr);
+  EXPECT_EQ(byOrdinal(kCount + 1), nullptr);
   // The decorated and the plain C names of the functions are not exported.
   for (const char* hidden : {"cmdsql_read", "_cmdsql_read@8", "cmdsql_read@8", "DLL_"}) {
     EXPECT_EQ(GetProcAddress(module_, hidden), nullptr) << hidden;
@@ -69,6 +69,22 @@ TEST_F(ExportTableTest, ExportsCalledByOrdinalFollowStdcall) {
     ASSERT_EQ(setRecord(0), 0);
   }
   EXPECT_EQ(setVariables("x"), 1);
+}
+
+// The reason of a failed call, read through ordinal 11 as a host without the support component
+// of Linux reads it; a call that succeeds empties it.
+TEST_F(ExportTableTest, LastReasonTellsWhyACallFailed) {
+  auto setRecord =
+      reinterpret_cast<cmdsql_set_record_fn>(reinterpret_cast<void (*)()>(byOrdinal(4)));
+  auto lastReason =
+      reinterpret_cast<cmdsql_last_reason_fn>(reinterpret_cast<void (*)()>(byOrdinal(11)));
+  ASSERT_NE(setRecord, nullptr);
+  ASSERT_NE(lastReason, nullptr);
+  ASSERT_EQ(setRecord(0), 0);
+  EXPECT_STRNE(lastReason(), "");
+  EXPECT_STREQ(lastReason(), lastReason()) << "reading the reason changes nothing";
+  ASSERT_EQ(setRecord(5), 1);
+  EXPECT_STREQ(lastReason(), "");
 }
 
 }  // namespace

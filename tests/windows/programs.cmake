@@ -27,3 +27,4 @@ cmdsql_windows_test(dictionary_change_test SOURCES windows/dictionary_change_tes
 cmdsql_windows_test(access_samples_test SOURCES dictionary/access_samples_test.cc)
 cmdsql_windows_test(statement_trace_test SOURCES db/statement_trace_test.cc)
 cmdsql_windows_test(current_row_test SOURCES db/current_row_test.cc)
+cmdsql_windows_test(routine_library_test SOURCES windows/routine_library_test.cc)

@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace cmdsql::tool {
 namespace {
 
 template <typename Function>
-bool find(void* handle, const char* name, Function& function, std::string& error) {
+bool find(void* handle, int ordinal, const char* name, Function& function, std::string& error) {
   function = reinterpret_cast<Function>(dlsym(handle, name));
   // The names are GBK; the message names the export by its ordinal instead.
-  if (function == nullptr) error = "the library lacks one of its ten exports";
+  if (function == nullptr) error = "the library lacks its export " + std::to_string(ordinal);
   return function != nullptr;
 }
 
@@ -30,16 +31,12 @@ bool Library::open(const std::string& path, std::string& error) {
     return false;
   }
   Exports& e = exports_;
-  return find(handle_, CMDSQL_EXPORT_READ_PHOTO, e.readPhoto, error) &&
-         find(handle_, CMDSQL_EXPORT_UPDATE, e.update, error) &&
-         find(handle_, CMDSQL_EXPORT_SET_VARIABLES, e.setVariables, error) &&
-         find(handle_, CMDSQL_EXPORT_SET_RECORD, e.setRecord, error) &&
-         find(handle_, CMDSQL_EXPORT_DESTROY_WINDOW, e.destroyWindow, error) &&
-         find(handle_, CMDSQL_EXPORT_WRITE, e.write, error) &&
-         find(handle_, CMDSQL_EXPORT_LOAD_WINDOW, e.loadWindow, error) &&
-         find(handle_, CMDSQL_EXPORT_CALL, e.call, error) &&
-         find(handle_, CMDSQL_EXPORT_EXECUTE_INSERTS, e.executeInserts, error) &&
-         find(handle_, CMDSQL_EXPORT_READ, e.read, error);
+  bool found = true;
+#define CMDSQL_TOOL_FIND_EXPORT(ordinal, NAME, function, member, kind, result, parameters) \
+  found = found && find(handle_, ordinal, CMDSQL_EXPORT_##NAME, e.member, error);
+  CMDSQL_EXPORT_LIST(CMDSQL_TOOL_FIND_EXPORT)
+#undef CMDSQL_TOOL_FIND_EXPORT
+  return found;
 }
 
 std::string Library::path() const {

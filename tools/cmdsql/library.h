@@ -1,4 +1,4 @@
-// libcmdsql.so as cmdsql sees it: loaded with dlopen, its ten exports found by their GBK names.
+// libcmdsql.so as cmdsql sees it: loaded with dlopen, its exports found by their names.
 #ifndef CMDSQL_TOOLS_CMDSQL_LIBRARY_H_
 #define CMDSQL_TOOLS_CMDSQL_LIBRARY_H_
 
@@ -8,17 +8,12 @@
 
 namespace cmdsql::tool {
 
+// One pointer for each export of the list in cmdsql.h, named by its `member`.
 struct Exports {
-  cmdsql_read_photo_fn readPhoto = nullptr;
-  cmdsql_update_fn update = nullptr;
-  cmdsql_set_variables_fn setVariables = nullptr;
-  cmdsql_set_record_fn setRecord = nullptr;
-  cmdsql_destroy_window_fn destroyWindow = nullptr;
-  cmdsql_write_fn write = nullptr;
-  cmdsql_load_window_fn loadWindow = nullptr;
-  cmdsql_call_fn call = nullptr;
-  cmdsql_execute_inserts_fn executeInserts = nullptr;
-  cmdsql_read_fn read = nullptr;
+#define CMDSQL_TOOL_EXPORT_MEMBER(ordinal, NAME, function, member, kind, result, parameters) \
+  function##_fn member = nullptr;
+  CMDSQL_EXPORT_LIST(CMDSQL_TOOL_EXPORT_MEMBER)
+#undef CMDSQL_TOOL_EXPORT_MEMBER
 };
 
 class Library {
@@ -28,7 +23,7 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // Loads the library at `path` (a bare name goes through the system's search) and finds all ten
+  // Loads the library at `path` (a bare name goes through the system's search) and finds all its
   // exports.  False, with the loader's explanation in `error`, when it cannot be loaded or lacks
   // an export.
   bool open(const std::string& path, std::string& error);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "boundary/library_state.h"
+#include "boundary/reason.h"
 #include "boundary/trace.h"
 #include "cmdsql/mysql_support.h"
 #include "output.h"
@@ -65,6 +66,7 @@ ExitStatus translateCommand(const Options& options, const std::string& dictionar
     }
   }
   const std::string command = codec.toLibrary(options.verb.text).value_or("");
+  reason::beginCall();
   trace::command("translate", {});
   if (options.variables) {
     libraryState().variableValues =
@@ -72,7 +74,7 @@ ExitStatus translateCommand(const Options& options, const std::string& dictionar
   }
   const std::string translated = translateFunctionNames(substituteVariablesAndFields(command));
   const bool failed = translated.empty() && !command.empty();
-  trace::endCall(failed);
+  reason::endCall(failed);
   const char* reason = cmdsql_mysql_last_reason();
   if (failed) {
     complain(*reason != '\0' ? codec.toTerminal(reason) : "the command cannot be translated");

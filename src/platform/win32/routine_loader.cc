@@ -1,22 +1,29 @@
-// Routine binding on Windows: LoadLibraryA and GetProcAddress.
+// Routine binding on Windows: LoadLibraryW and GetProcAddress.
+//
+// File names are GBK, like every text of a command; they are converted to UTF-16 for
+// LoadLibraryW, so a Chinese name loads whatever the system's ANSI code page is.  A name that is
+// not GBK text is handed to LoadLibraryA as its bytes, as the system's code page reads them.
 //
 // Entry names are looked up exactly as written, so a __stdcall routine must be exported under
 // its plain name (a .def file or -Wl,--kill-at), not as "_Name@12".
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/routine_loader.h"
+#include "platform/win32/wide.h"
 #include "text/text.h"
 
 namespace cmdsql {
 namespace {
 
-// LoadLibraryA wants "\" between folders.  A "/" byte is never the second byte of a GBK
+// LoadLibrary wants "\" between folders.  A "/" byte is never the second byte of a GBK
 // character, so every one of them is a separator.
 std::string systemPath(std::string path) {
   for (char& byte : path) {
@@ -44,7 +51,11 @@ class LoadedLibraries {
     auto found = std::find_if(libraries_.begin(), libraries_.end(),
                               [&](const auto& entry) { return entry.first == file; });
     if (found != libraries_.end()) return found->second;
-    HMODULE module = LoadLibraryA(systemPath(file).c_str());
+    const std::string path = systemPath(file);
+    const std::optional<std::string> utf8 =
+        platform::convertCodePage(path, platform::kCodePageGbk, platform::kCodePageUtf8);
+    HMODULE module =
+        utf8 ? LoadLibraryW(platform::widen(*utf8).c_str()) : LoadLibraryA(path.c_str());
     if (module == nullptr) {
       const DWORD error = GetLastError();
       if (failure != nullptr) {

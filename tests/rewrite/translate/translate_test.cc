@@ -26,6 +26,7 @@ const test::Records kRecords = {
     {"转换函数_類縗()", "CAST(expr AS type)"},
     {"字符串_Len()", "LENGTH(str)"},
     {"字符串_len()", "LCASE(str)"},
+    {"数学_长名()", "A_MUCH_LONGER_NAME(X)"},
 };
 
 class TranslateTest : public ::testing::Test {
@@ -81,10 +82,38 @@ TEST_F(TranslateTest, Statements) {
       {"select 数学_绝对值(1), '数学_绝对值'", "select ABS(1), 'ABS'"},
       // Names are replaced byte-exact: two keys that differ only in case are two functions.
       {"select 字符串_Len(a), 字符串_len(b)", "select LENGTH(a), LCASE(b)"},
+      // A key that only begins a name does not translate it.
+      {"select 日期_现在(), 日期_现在份(1), 日期_现在份",
+       "select NOW(), 日期_现在份(1), 日期_现在份"},
+      // SQL names longer than the names they replace.
+      {"select 数学_长名(1), 数学_绝对值(2), 数学_长名",
+       "select A_MUCH_LONGER_NAME(1), ABS(2), A_MUCH_LONGER_NAME"},
       // Names whose GBK bytes hold "_" and "\" as second bytes.
       {"select 转换函数_類縗(x as char)", "select CAST(x as char)"},
   };
   for (const Case& c : cases) EXPECT_EQ(translate(c.statement), c.expected) << c.statement;
+}
+
+// Values put in place are data: a name inside one stays, and the values move with the text.
+TEST_F(TranslateTest, ValuesKeepTheirNamesAndMoveWithTheText) {
+  const std::string name = gbk("数学_绝对值(1)");  // 14 bytes
+  struct Case {
+    PlacedText in;
+    PlacedText out;
+  };
+  const Case cases[] = {
+      {{"x" + name + "y" + name, {{2, 14, true}}}, {"x" + name + "yABS(1)", {{2, 14, true}}}},
+      {{name + "v" + name, {{15, 1, false}}}, {"ABS(1)vABS(1)", {{7, 1, false}}}},
+      {{name + gbk("数学_长名(2)") + "v", {{27, 1, true}, {28, 0, true}}},
+       {"ABS(1)A_MUCH_LONGER_NAME(2)v", {{28, 1, true}, {29, 0, true}}}},
+      // A value ends the name before it: 数学_绝 and a value is no name of the dictionary.
+      {{gbk("数学_绝") + "v(1)", {{8, 1, true}}}, {gbk("数学_绝") + "v(1)", {{8, 1, true}}}},
+  };
+  for (const Case& c : cases) {
+    const PlacedText out = translateFunctionNames(c.in);
+    EXPECT_EQ(out.text, c.out.text) << utf8(c.in.text);
+    EXPECT_EQ(out.values, c.out.values) << utf8(c.in.text);
+  }
 }
 
 TEST_F(TranslateTest, ADictionaryThatDoesNotOpenDropsTheStatement) {
