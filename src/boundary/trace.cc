@@ -266,12 +266,10 @@ std::string elapsedText(std::chrono::nanoseconds elapsed) {
 namespace detail {
 
 bool openFromSetting() {
-  const std::vector<std::optional<std::string>> settings =
-      platform::readSettings({"CMDSQL_TRACE", "CMDSQL_TRACE_ENCODING"});
-  const std::string setting = settings[0].value_or("");
+  const std::string setting = platform::readSetting("CMDSQL_TRACE").value_or("");
   if (setting.empty() || settingIs(setting, "0") || settingIs(setting, "off")) return false;
   Sink& s = sink();
-  s.gbkOutput = settings[1] && settingIs(*settings[1], "gbk");
+  s.gbkOutput = settingIs(platform::readSetting("CMDSQL_TRACE_ENCODING").value_or(""), "gbk");
   s.open = s.output.open(setting);
   if (!s.open) {
     std::fprintf(stderr, "[cmdsql] trace off: cannot open the trace file named by CMDSQL_TRACE\n");

@@ -115,6 +115,8 @@ struct FileState {
   // stamp is looked at on every open.
   std::unique_ptr<FileWatch> watch;
   Clock::time_point stampLookedAt;
+  uint64_t lookedAtInCall =
+      0;  // the call (callSerial) that last found the file unchanged or read it
 };
 
 struct OpenDictionary {
@@ -156,13 +158,20 @@ Component& component() {
 // Whether the file at `path` is still the one `file` was read from: the one place that decides
 // whether a file is read again.  The stamp decides; the watch only says when it is worth a look,
 // and is asked first, so that a change after the look is reported by the next open.
+// Within one export call the file is looked at once (callSerial): the later statements of the
+// call take the answer of the first.
 bool fileUnchanged(FileState& file, const std::string& path) {
   if (file.path != path) return false;
+  const uint64_t call = callSerial();
+  if (call != 0 && file.lookedAtInCall == call) return true;
   const bool quiet = file.watch != nullptr && !file.watch->fileMayHaveChanged();
   const Clock::time_point now = Clock::now();
-  if (quiet && now - file.stampLookedAt < kLongestUnlookedAt) return true;
-  file.stampLookedAt = now;
-  return file.stamp == fileStamp(path);
+  if (!quiet || now - file.stampLookedAt >= kLongestUnlookedAt) {
+    file.stampLookedAt = now;
+    if (file.stamp != fileStamp(path)) return false;
+  }
+  file.lookedAtInCall = call;
+  return true;
 }
 
 constexpr const char* kWrongPassword = "wrong password";
@@ -201,6 +210,7 @@ std::optional<OpenDictionary> readDictionary(const std::string& path,
   // open look again.
   file.path = path;
   file.stampLookedAt = Clock::now();
+  file.lookedAtInCall = callSerial();
   file.stamp = fileStamp(path);
   file.watch = watch ? std::move(watch) : watchFile(path);
   const auto access = AccessFile::open(path, &why);

@@ -34,6 +34,7 @@ struct KeptSettings {
   CallSettings settings;
   bool read = false;
   bool scoped = false;  // a CallSettingsScope lives
+  uint64_t serial = 0;  // of the last scope opened
 };
 
 KeptSettings& keptSettings() {
@@ -46,10 +47,10 @@ KeptSettings& keptSettings() {
 const CallSettings& callSettings() {
   KeptSettings& kept = keptSettings();
   if (!kept.read || !kept.scoped) {
-    std::vector<std::optional<std::string>> values =
-        platform::readSettings({kDictionaryFileSetting, kDictionaryPasswordSetting});
-    kept.settings.filePath = resolvedFilePath(std::move(values[0]).value_or(""));
-    kept.settings.password = std::move(values[1]).value_or(kDefaultDictionaryPassword);
+    kept.settings.filePath =
+        resolvedFilePath(platform::readSetting(kDictionaryFileSetting).value_or(""));
+    kept.settings.password =
+        platform::readSetting(kDictionaryPasswordSetting).value_or(kDefaultDictionaryPassword);
     kept.read = true;
   }
   return kept.settings;
@@ -58,6 +59,12 @@ const CallSettings& callSettings() {
 CallSettingsScope::CallSettingsScope() {
   keptSettings().scoped = true;
   keptSettings().read = false;
+  ++keptSettings().serial;
+}
+
+uint64_t callSerial() {
+  const KeptSettings& kept = keptSettings();
+  return kept.scoped ? kept.serial : 0;
 }
 
 CallSettingsScope::~CallSettingsScope() {

@@ -20,6 +20,7 @@
 #ifndef CMDSQL_DICTIONARY_SETTINGS_H_
 #define CMDSQL_DICTIONARY_SETTINGS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "dictionary/access_file.h"
@@ -38,7 +39,7 @@ std::string dictionaryPassword();
 std::string dictionaryFilePath();
 
 // The file and the password as the export call in progress sees them: read on their first use in
-// the call, in one pass over the environment, and kept while the call's CallSettingsScope lives
+// the call (one lookup each) and kept while the call's CallSettingsScope lives
 // (the library opens one for each export call).  So a command with many statements reads its
 // settings once, and a host may change them between its calls.  Outside a scope they are read
 // at each use.
@@ -47,6 +48,12 @@ struct CallSettings {
   std::string password;  // dictionaryPassword() of those settings
 };
 const CallSettings& callSettings();
+
+// The number of the export call in progress: a new one for each CallSettingsScope, 0 outside
+// one.  The dictionary looks at its file once per call by it: a command of many statements sees
+// the dictionary as it was at its first use in the call, and pays for one look, not one per
+// statement.
+uint64_t callSerial();
 
 class CallSettingsScope {
  public:

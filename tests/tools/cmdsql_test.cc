@@ -206,9 +206,7 @@ TEST_F(CmdsqlTest, EveryFailureOrEmptyAnswerSaysWhyAndTheStatusTellsIt) {
       {{"read", "{&R&select 数学_绝对值(-5)}"},
        {{"CMDSQL_DICTIONARY", missing}},
        "",
-       {"",
-        "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file",
-        1}},
+       {"", "cmdsql: the command dictionary cannot be opened: " + missing + ": no such file", 1}},
       {{"read", "{&R&select 1}"},
        {{"CMDSQL_DICTIONARY", dir_.string()}},
        "",
@@ -894,8 +892,12 @@ TEST_F(ReplTest, CompletesVerbsRunsScriptsSwitchesTheTraceAndKeepsNoSecrets) {
   EXPECT_TRUE(line("read {&R&select 'IDENTIFIED'}", "IDENTIFIED\r\n"));
   // The Chinese words for a password, and pwd, keep a line out of the history too.
   for (const std::string word : {"密码", "口令", "pwd"}) {
-    EXPECT_TRUE(line("read {&R&select '" + word + " secret-" + word + "'}", "secret-"));
+    // The answer's line, not the echo of the typed one (which ends in "'}"): Ctrl-D typed before
+    // the answer is back would meet a terminal that is not reading the line editor's keys.
+    EXPECT_TRUE(
+        line("read {&R&select '" + word + " secret-" + word + "'}", "secret-" + word + "\r\n"));
   }
+  ASSERT_TRUE(terminal_->waitForKeys()) << terminal_->output();
   terminal_->type("\x04");  // Ctrl-D
   EXPECT_EQ(terminal_->wait(), 0) << terminal_->output();
   EXPECT_EQ(terminal_->output().find("[cmdsql]", quiet), std::string::npos) << terminal_->output();

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,6 +110,16 @@ bool Terminal::readSome(int timeoutMs) {
   if (n <= 0) return false;
   output_.append(buffer, static_cast<size_t>(n));
   return true;
+}
+
+bool Terminal::waitForKeys() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    termios mode{};
+    if (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    readSome(10);
+  }
 }
 
 bool Terminal::readUntil(const std::string& text, std::size_t from) {

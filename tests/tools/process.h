@@ -36,6 +36,10 @@ class Terminal {
   // Reads until the output from byte `from` on contains `text` (true) or the child has ended or
   // 20 seconds have passed (false).  Everything read is kept in output().
   bool readUntil(const std::string& text, std::size_t from = 0);
+  // Waits until the program reads its terminal key by key (a line editor at its prompt has
+  // switched line buffering off): a control key typed before that meets the terminal's own line
+  // discipline instead (Ctrl-D becomes an end of file the editor never sees).  False after 20 s.
+  bool waitForKeys();
   // Where the output read so far ends, for a later readUntil.
   std::size_t mark() const { return output_.size(); }
   // Waits for the child's exit and returns its status, reading what is left of its output; a

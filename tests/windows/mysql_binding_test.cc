@@ -42,6 +42,14 @@ class MysqlBinding : public testing::Test {
     return answer == nullptr ? "(null)" : utf8(answer);
   }
 
+  // The reason of the last call, read as a host reads it (cmdsql_last_reason); not checked
+  // with a DLL that lacks that export.
+  void expectReason(const std::string& expected) {
+    const char* reason = cmdsql_mysql_last_reason();
+    if (reason == nullptr) return;
+    EXPECT_EQ(utf8(reason), expected);
+  }
+
   // A record set of the host's own, made the current record.
   MYSQL_RES* hostRecordSet(const std::string& utf8Query) {
     MYSQL* mysql = reinterpret_cast<MYSQL*>(static_cast<intptr_t>(school->connection()));
@@ -115,7 +123,12 @@ TEST_F(MysqlBinding, TheSettingNamesTheMysqlDll) {
   SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", "no-such-mysql.dll");
   lib.reload();
   EXPECT_EQ(read(query), "") << "no MySQL DLL: no statement can run";
+  expectReason("the MySQL DLL could not be loaded: no-such-mysql.dll (Windows error 126)");
   EXPECT_EQ(read(literals), "ab");
+
+  SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", "kernel32.dll");
+  EXPECT_EQ(read(query), "") << "a DLL without the C API";
+  expectReason("the MySQL DLL kernel32.dll lacks the function mysql_real_query");
 
   SetEnvironmentVariableA("CMDSQL_MYSQL_DLL", "libmariadb.dll");
   EXPECT_EQ(read(query), "张三") << "looked for again until one is found";
