@@ -61,7 +61,8 @@ const CallSettings& callSettings() {
     CallSettings& s = kept.settings;
     std::optional<std::string> found[] = {std::move(s.file), std::move(s.givenPassword),
                                           std::move(s.codePage)};
-    platform::readSettings(kNames, found);
+    // Every name begins with the file setting's.
+    platform::readSettings(kNames, std::string_view(kDictionaryFileSetting).size(), found);
     s.file = std::move(found[0]);
     s.givenPassword = std::move(found[1]);
     s.codePage = std::move(found[2]);

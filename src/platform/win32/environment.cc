@@ -22,7 +22,7 @@ std::optional<std::string> readSetting(const char* name) {
   return narrow(value);
 }
 
-void readSettings(std::span<const char* const> names,
+void readSettings(std::span<const char* const> names, std::size_t /*shared*/,
                   std::span<std::optional<std::string>> values) {
   for (std::size_t i = 0; i < names.size(); ++i) values[i] = readSetting(names[i]);
 }
