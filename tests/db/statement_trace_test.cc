@@ -10,16 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cmdsql/mysql_support.h"
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {
@@ -69,10 +67,9 @@ class StatementTrace : public testing::Test {
     ASSERT_NE(file, nullptr);
     std::string line = "[host] " + what + "\n";
     if (failed) {
-      // Null from a host that has no way to read reasons (a DLL without cmdsql_last_reason).
-      const char* reason = cmdsql_mysql_last_reason();
-      if (reason == nullptr) reasonsRead = false;
-      line += "[host] reason " + (reason == nullptr ? std::string("(none)") : utf8(reason)) + "\n";
+      const char* reason = lib->lastReason();
+      ASSERT_NE(reason, nullptr);
+      line += "[host] reason " + utf8(reason) + "\n";
     }
     std::fputs(line.c_str(), file);
     std::fclose(file);
@@ -107,7 +104,6 @@ class StatementTrace : public testing::Test {
   }
 
   static School* school;
-  bool reasonsRead = true;
   std::string traceFile = setting("CMDSQL_TRACE");
   Library* lib = nullptr;
 };
@@ -153,14 +149,8 @@ TEST_F(StatementTrace, IsTheSameOnEveryHost) {
 
   const std::string linuxTranscript = setting("CMDSQL_LINUX_TRANSCRIPT");
   if (linuxTranscript.empty()) return;  // the Linux run: its transcript is the one compared with
-  std::vector<std::string> expected = linesOf(linuxTranscript);
+  const std::vector<std::string> expected = linesOf(linuxTranscript);
   ASSERT_FALSE(expected.empty()) << linuxTranscript << " holds no transcript";
-  if (!reasonsRead) {
-    std::cout << "cmdsql.dll has no cmdsql_last_reason: the reasons are not compared\n";
-    for (auto* lines : {&expected, &transcript}) {
-      std::erase_if(*lines, [](const std::string& l) { return l.starts_with("[host] reason"); });
-    }
-  }
   for (std::size_t i = 0; i < std::max(expected.size(), transcript.size()); ++i) {
     const std::string want = i < expected.size() ? expected[i] : "(no line)";
     const std::string got = i < transcript.size() ? transcript[i] : "(no line)";
