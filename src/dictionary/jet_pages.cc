@@ -80,7 +80,7 @@ std::optional<Slot> Pages::slot(std::string_view data, std::size_t row) const {
   const std::size_t table = format_.rowCountOffset + 2;
   const auto entry = static_cast<uint16_t>(readUint(data, table + 2 * row, 2));
   const uint16_t flags = entry & kRowFlagMask;
-  if (flags == kRowDeleted) return Slot{SlotKind::kDeleted, {}};
+  if (flags == kRowDeleted) return Slot{SlotKind::Deleted, {}};
   const std::size_t start = entry & kRowOffsetMask;
   const std::size_t end =
       row == 0 ? data.size() : readUint(data, table + 2 * (row - 1), 2) & kRowOffsetMask;
@@ -88,9 +88,9 @@ std::optional<Slot> Pages::slot(std::string_view data, std::size_t row) const {
   const std::string_view bytes = data.substr(start, end - start);
   if (flags == kRowMoved) {
     if (bytes.size() < 4) return std::nullopt;
-    return Slot{SlotKind::kMoved, bytes.substr(0, 4)};
+    return Slot{SlotKind::Moved, bytes.substr(0, 4)};
   }
-  return Slot{flags == kRowMovedHere ? SlotKind::kMovedHere : SlotKind::kRow, bytes};
+  return Slot{flags == kRowMovedHere ? SlotKind::MovedHere : SlotKind::Row, bytes};
 }
 
 std::optional<std::string_view> Pages::row(RowPointer pointer, uint32_t owner, bool moved) const {
@@ -98,11 +98,11 @@ std::optional<std::string_view> Pages::row(RowPointer pointer, uint32_t owner, b
     const auto data = dataPage(pointer.page, owner);
     if (!data) return std::nullopt;
     const auto found = slot(*data, pointer.row);
-    if (!found || found->kind == SlotKind::kDeleted) return std::nullopt;
-    if (found->kind != SlotKind::kMoved) {
+    if (!found || found->kind == SlotKind::Deleted) return std::nullopt;
+    if (found->kind != SlotKind::Moved) {
       // A moved row is marked as such where it went; a pointer to any other row would read that
       // row twice.
-      if ((moved || moves > 0) && found->kind != SlotKind::kMovedHere) return std::nullopt;
+      if ((moved || moves > 0) && found->kind != SlotKind::MovedHere) return std::nullopt;
       return found->bytes;
     }
     pointer = rowPointer(readUint(found->bytes, 0, 4));
@@ -114,7 +114,7 @@ std::optional<std::string_view> Pages::rowInPlace(RowPointer pointer) const {
   const auto data = page(pointer.page);
   if (!data || static_cast<uint8_t>((*data)[0]) != kDataPage) return std::nullopt;
   const auto found = slot(*data, pointer.row);
-  if (!found || (found->kind != SlotKind::kRow && found->kind != SlotKind::kMovedHere)) {
+  if (!found || (found->kind != SlotKind::Row && found->kind != SlotKind::MovedHere)) {
     return std::nullopt;
   }
   return found->bytes;

@@ -48,7 +48,7 @@ class PageStore {
   mutable std::unordered_map<uint32_t, std::string> read_;  // from the file: the pages read
 };
 
-enum class SlotKind { kRow, kDeleted, kMoved, kMovedHere };
+enum class SlotKind { Row, Deleted, Moved, MovedHere };
 
 struct Slot {
   SlotKind kind;

@@ -220,9 +220,9 @@ bool Table::forEachRow(const std::function<bool(const RowValues&)>& use, std::st
                 " lies outside the page";
         return false;
       }
-      if (slot->kind == SlotKind::kRow) {
+      if (slot->kind == SlotKind::Row) {
         row = slot->bytes;
-      } else if (slot->kind == SlotKind::kMoved) {
+      } else if (slot->kind == SlotKind::Moved) {
         row = pages_.row(rowPointer(readUint(slot->bytes, 0, 4)), owner, true);
         // Two pointers to one row would read it twice.
         if (!row || !reached.insert(row->data()).second) {

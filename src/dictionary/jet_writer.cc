@@ -359,8 +359,8 @@ std::vector<Column> catalogColumns(const Format& format) {
 std::vector<Column> commandTableColumns(const Format& format, const WriteOptions& options) {
   const uint16_t textSize = format.jet4 ? 510 : 255;
   auto column = [&](const char* name, ColumnKind kind) {
-    return kind == ColumnKind::kMemo ? Column{name, kMemoType, 0, false}
-                                     : Column{name, kTextType, textSize, false};
+    return kind == ColumnKind::Memo ? Column{name, kMemoType, 0, false}
+                                    : Column{name, kTextType, textSize, false};
   };
   std::vector<Column> columns = {column("中文名称", options.keyKind),
                                  column("英文名称", options.valueKind)};
@@ -401,8 +401,8 @@ std::optional<std::vector<std::string>> commandTableRows(
     const std::vector<DictionaryRecord>& records, const WriteOptions& options,
     PageFiller& longValues, std::size_t longValuePage, std::size_t* failedRecord) {
   auto field = [&](const std::string& utf8, ColumnKind kind) {
-    return kind == ColumnKind::kMemo ? writer.memoField(utf8, longValues, longValuePage)
-                                     : writer.textField(utf8);
+    return kind == ColumnKind::Memo ? writer.memoField(utf8, longValues, longValuePage)
+                                    : writer.textField(utf8);
   };
   std::vector<std::string> rows;
   for (const DictionaryRecord& record : records) {

@@ -28,14 +28,14 @@
 
 namespace cmdsql::dictionary {
 
-enum class ColumnKind { kText, kMemo };
+enum class ColumnKind { Text, Memo };
 
 struct WriteOptions {
-  uint8_t version = kJet4;                   // kJet3 or kJet4
-  std::string password;                      // UTF-8; empty: no password
-  double creationDate = 0;                   // days since 1899-12-30; 0: now
-  ColumnKind keyKind = ColumnKind::kText;    // 中文名称
-  ColumnKind valueKind = ColumnKind::kText;  // 英文名称
+  uint8_t version = kJet4;                  // kJet3 or kJet4
+  std::string password;                     // UTF-8; empty: no password
+  double creationDate = 0;                  // days since 1899-12-30; 0: now
+  ColumnKind keyKind = ColumnKind::Text;    // 中文名称
+  ColumnKind valueKind = ColumnKind::Text;  // 英文名称
 
   // Records (by index) whose rows are moved to a later page of the table, their slots keeping
   // pointers to them, as when edited rows grew.

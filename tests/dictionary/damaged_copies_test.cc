@@ -162,7 +162,7 @@ std::string sampleDictionary(uint8_t version, bool memo, bool structures) {
   dictionary::WriteOptions options;
   options.version = version;
   options.password = "580917";
-  if (memo) options.valueKind = dictionary::ColumnKind::kMemo;
+  if (memo) options.valueKind = dictionary::ColumnKind::Memo;
   if (structures) {
     options.movedRecords = {3, 50, 104};
     options.moveCatalogEntry = true;

@@ -291,10 +291,10 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
     std::size_t extraColumns;  // Jet 4; Jet 3 files need two thirds of them for a second page
   };
   const Structure structures[] = {
-      {"plain", ColumnKind::kText, ColumnKind::kText, {}, false, 0},
-      {"memo values", ColumnKind::kText, ColumnKind::kMemo, {}, false, 0},
-      {"both memo, moved rows", ColumnKind::kMemo, ColumnKind::kMemo, {1, 5, 29}, true, 0},
-      {"definition on two pages", ColumnKind::kText, ColumnKind::kMemo, {0, 2}, true, 130},
+      {"plain", ColumnKind::Text, ColumnKind::Text, {}, false, 0},
+      {"memo values", ColumnKind::Text, ColumnKind::Memo, {}, false, 0},
+      {"both memo, moved rows", ColumnKind::Memo, ColumnKind::Memo, {1, 5, 29}, true, 0},
+      {"definition on two pages", ColumnKind::Text, ColumnKind::Memo, {0, 2}, true, 130},
   };
   const std::size_t pageSize = GetParam() == kJet3 ? 2048 : 4096;
   for (const Structure& s : structures) {
@@ -302,7 +302,7 @@ TEST_P(DictionaryVersionTest, TheReaderAndMdbExportAgreeOnEveryStructure) {
       for (uint32_t key : {0u, 0x5a3c96e1u}) {
         SCOPED_TRACE(std::string(s.what) + " password '" + password + "' key " +
                      std::to_string(key));
-        const Records written = structureRecords(s.value == ColumnKind::kMemo);
+        const Records written = structureRecords(s.value == ColumnKind::Memo);
         dictionary::WriteOptions options;
         options.version = GetParam();
         options.password = password;

@@ -102,13 +102,13 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
   using dictionary::ColumnKind;
   const bool jet3 = GetParam() == dictionary::kJet3;
   const Structure structures[] = {
-      {"plain text", ColumnKind::kText, ColumnKind::kText, {}, false, 0, {}},
-      {"memo values", ColumnKind::kText, ColumnKind::kMemo, {}, false, 0, {0, 0, 0, true, true}},
-      {"both memo", ColumnKind::kMemo, ColumnKind::kMemo, {}, false, 0, {0, 0, 0, true, true}},
-      {"moved rows", ColumnKind::kText, ColumnKind::kText, {0, 5, 6, 29}, true, 0, {0, 1, 4}},
+      {"plain text", ColumnKind::Text, ColumnKind::Text, {}, false, 0, {}},
+      {"memo values", ColumnKind::Text, ColumnKind::Memo, {}, false, 0, {0, 0, 0, true, true}},
+      {"both memo", ColumnKind::Memo, ColumnKind::Memo, {}, false, 0, {0, 0, 0, true, true}},
+      {"moved rows", ColumnKind::Text, ColumnKind::Text, {0, 5, 6, 29}, true, 0, {0, 1, 4}},
       {"definition on two pages",
-       ColumnKind::kText,
-       ColumnKind::kMemo,
+       ColumnKind::Text,
+       ColumnKind::Memo,
        {2},
        true,
        130,
@@ -117,7 +117,7 @@ TEST_P(JetWriterTest, MdbExportReadsEveryStructure) {
   for (const Structure& s : structures) {
     for (const char* password : {"", "密码"}) {
       SCOPED_TRACE(std::string(s.what) + (*password ? " with a password" : ""));
-      const Records written = records(30, s.value == ColumnKind::kMemo);
+      const Records written = records(30, s.value == ColumnKind::Memo);
       dictionary::WriteOptions options;
       options.version = GetParam();
       options.password = password;

@@ -108,7 +108,7 @@ std::vector<long> faultPoints(long total) {
 
 // The exports that keep the value they hand out until their next call.
 bool keepsItsAnswer(Export what) {
-  return what == Export::kRead || what == Export::kPhoto || what == Export::kCall;
+  return what == Export::Read || what == Export::Photo || what == Export::Call;
 }
 
 // What an export handed out, as the host sees it, and a copy of it.
@@ -120,13 +120,13 @@ struct HandedOut {
 HandedOut handOut(Library& lib, const Step& step, int32_t connection) {
   HandedOut out;
   const char* command = step.previous.empty() ? step.command.c_str() : step.previous.c_str();
-  if (step.what == Export::kPhoto) {
+  if (step.what == Export::Photo) {
     int32_t length = 0;
     out.bytes = lib.readPhoto(command, connection, &length);
     if (out.bytes != nullptr) out.copy.assign(out.bytes, length);
   } else {
     out.bytes =
-        step.what == Export::kRead ? lib.read(command, connection) : lib.call(connection, command);
+        step.what == Export::Read ? lib.read(command, connection) : lib.call(connection, command);
     if (out.bytes != nullptr) out.copy = out.bytes;
   }
   return out;
@@ -248,7 +248,7 @@ TEST(FirstCallAllocationFault, BuildsTheStateAndReadsTheDictionary) {
     const char* answer = lib.read(command.c_str(), db.connection());
     allocations.armed = false;
     std::string text = answer != nullptr ? answer : "(null)";
-    expectReason(lib, {Export::kRead, command}, text, "5");
+    expectReason(lib, {Export::Read, command}, text, "5");
     next = lib.read(command.c_str(), db.connection());
     return text;
   };

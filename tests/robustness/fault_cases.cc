@@ -11,28 +11,28 @@ namespace cmdsql::test {
 const std::vector<FaultCase>& faultCases() {
   static const std::vector<FaultCase> cases = {
       {"ReadWithNestedQueries",
-       {{Export::kRead,
+       {{Export::Read,
          gbk("{&R&select 姓名 from 学生 where 学号={&R&select 学号 from 成绩 where 分数=100}}")}}},
       {"ReadWithVariableAndField",
-       {{Export::kRead, gbk("{&R&select concat(姓名, (select 分数 from 成绩 where "
-                            "学号='取字段值(学号)')) from 学生 where 学号='取变量值(1)'}")}}},
+       {{Export::Read, gbk("{&R&select concat(姓名, (select 分数 from 成绩 where "
+                           "学号='取字段值(学号)')) from 学生 where 学号='取变量值(1)'}")}}},
       {"ExpressionOfPieces",
-       {{Export::kRead, gbk("\"共\"#count(*) from 学生#\"人，\"#数学_绝对值(-5)")}}},
+       {{Export::Read, gbk("\"共\"#count(*) from 学生#\"人，\"#数学_绝对值(-5)")}}},
       // Read after a smaller photo, so that the block handed out before must give way to a
       // larger one.
       {"Photo",
-       {{Export::kPhoto, gbk("{&R&select 照片 from 学生 where 学号='2001'}"),
+       {{Export::Photo, gbk("{&R&select 照片 from 学生 where 学号='2001'}"),
          "{&R&select p from fault_photo where id=1}"}}},
       {"WriteAndInsertTwoTables",
-       {{Export::kWrite, gbk("{&I&fault_a.a&{&R&select 分数 from 成绩 where 学号='2001'}};"
-                             "{&I&fault_a.b&\"it's\"};{&I&fault_b.x&数学_绝对值(-7)}")},
-        {Export::kExecuteInserts, ""}}},
+       {{Export::Write, gbk("{&I&fault_a.a&{&R&select 分数 from 成绩 where 学号='2001'}};"
+                            "{&I&fault_a.b&\"it's\"};{&I&fault_b.x&数学_绝对值(-7)}")},
+        {Export::ExecuteInserts, ""}}},
       {"UpdateBatch",
-       {{Export::kUpdate, gbk("{&U&fault_u.name&\"O'Neil\"&id=1};"
-                              "{&U&fault_u.age&{&R&select 分数 from 成绩 where 学号='2002'}&id=1};"
-                              "{&U&fault_u.age&30&id=2}")}}},
+       {{Export::Update, gbk("{&U&fault_u.name&\"O'Neil\"&id=1};"
+                             "{&U&fault_u.age&{&R&select 分数 from 成绩 where 学号='2002'}&id=1};"
+                             "{&U&fault_u.age&30&id=2}")}}},
       {"CallStatement",
-       {{Export::kCall, std::string("{&Z&call(") + CMDSQL_TEST_ROUTINES_FILE + ",GetName,a?b)}"}}},
+       {{Export::Call, std::string("{&Z&call(") + CMDSQL_TEST_ROUTINES_FILE + ",GetName,a?b)}"}}},
   };
   return cases;
 }
@@ -45,31 +45,31 @@ std::string answerOf(Library& lib, const Step& step, int32_t connection,
   int32_t length = -1;
   if (around != nullptr) around(true);
   switch (step.what) {
-    case Export::kRead:
+    case Export::Read:
       text = lib.read(command, connection);
       break;
-    case Export::kPhoto:
+    case Export::Photo:
       text = lib.readPhoto(command, connection, &length);
       break;
-    case Export::kWrite:
+    case Export::Write:
       number = lib.write(connection, command, "");
       break;
-    case Export::kExecuteInserts:
+    case Export::ExecuteInserts:
       number = lib.executeInserts(connection);
       break;
-    case Export::kUpdate:
+    case Export::Update:
       number = lib.update(connection, command, "");
       break;
-    case Export::kCall:
+    case Export::Call:
       text = lib.call(connection, command);
       break;
   }
   if (around != nullptr) around(false);
   switch (step.what) {
-    case Export::kRead:
-    case Export::kCall:
+    case Export::Read:
+    case Export::Call:
       return text == nullptr ? "(null)" : text;
-    case Export::kPhoto:
+    case Export::Photo:
       return text == nullptr ? "(null)" : std::string(text, length);
     default:
       return std::to_string(number);
@@ -78,10 +78,10 @@ std::string answerOf(Library& lib, const Step& step, int32_t connection,
 
 std::string failureOf(Export what) {
   switch (what) {
-    case Export::kRead:
-    case Export::kCall:
+    case Export::Read:
+    case Export::Call:
       return "";
-    case Export::kPhoto:
+    case Export::Photo:
       return "(null)";
     default:
       return "0";

@@ -19,7 +19,7 @@
 
 namespace cmdsql::test {
 
-enum class Export { kRead, kPhoto, kWrite, kExecuteInserts, kUpdate, kCall };
+enum class Export { Read, Photo, Write, ExecuteInserts, Update, Call };
 
 struct Step {
   Export what;

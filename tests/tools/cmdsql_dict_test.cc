@@ -215,7 +215,7 @@ TEST_F(CmdsqlDictTest, TablesAndExportOfAFile) {
   const std::string mdb = directory_.file("d.mdb");
   dictionary::WriteOptions options;
   options.password = "密码";
-  options.valueKind = dictionary::ColumnKind::kMemo;
+  options.valueKind = dictionary::ColumnKind::Memo;
   options.movedRecords = {1};
   options.extraColumns = 2;
   std::string bytes, error;

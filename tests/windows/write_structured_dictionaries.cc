@@ -75,14 +75,14 @@ int main(int argc, char** argv) {
     uint8_t version;
     ColumnKind key;
     std::size_t extraColumns;
-  } files[] = {{"structured.mdb", cmdsql::dictionary::kJet4, ColumnKind::kText, 130},
-               {"structured-jet3.mdb", cmdsql::dictionary::kJet3, ColumnKind::kMemo, 90}};
+  } files[] = {{"structured.mdb", cmdsql::dictionary::kJet4, ColumnKind::Text, 130},
+               {"structured-jet3.mdb", cmdsql::dictionary::kJet3, ColumnKind::Memo, 90}};
   for (const auto& file : files) {
     cmdsql::dictionary::WriteOptions options;
     options.version = file.version;
     options.password = cmdsql::dictionary::dictionaryPassword();
     options.keyKind = file.key;
-    options.valueKind = ColumnKind::kMemo;
+    options.valueKind = ColumnKind::Memo;
     options.movedRecords = moved;
     options.moveCatalogEntry = true;
     options.extraColumns = file.extraColumns;

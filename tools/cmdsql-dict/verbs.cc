@@ -192,7 +192,7 @@ int build(const Arguments& arguments) {
   cmdsql::dictionary::WriteOptions options;
   options.version = arguments.jet3 ? cmdsql::dictionary::kJet3 : cmdsql::dictionary::kJet4;
   options.password = passwordOf(arguments);
-  if (arguments.memo) options.valueKind = cmdsql::dictionary::ColumnKind::kMemo;
+  if (arguments.memo) options.valueKind = cmdsql::dictionary::ColumnKind::Memo;
   std::string file, error;
   std::size_t failed = records.size();
   if (!cmdsql::dictionary::buildDictionaryFile(records, options, file, error, &failed)) {
@@ -286,7 +286,7 @@ int edit(const Arguments& arguments) {
   for (const Entry& entry : *entries) {
     const auto wide = cmdsql::platform::convertCodePage(
         entry.value, cmdsql::platform::kCodePageUtf8, cmdsql::platform::kCodePageUtf16);
-    if (wide && wide->size() / 2 > 255) options.valueKind = cmdsql::dictionary::ColumnKind::kMemo;
+    if (wide && wide->size() / 2 > 255) options.valueKind = cmdsql::dictionary::ColumnKind::Memo;
   }
   std::string bytes, error;
   std::size_t failed = records.size();

@@ -70,14 +70,14 @@ bool DryRun::begin() {
 }
 
 DryRun::Marker DryRun::readMarker() {
-  if (!marked_) return Marker::kUnknown;
+  if (!marked_) return Marker::Unknown;
   const std::string sql = std::string("SELECT COUNT(*) FROM ") + kMarkerTable;
   const int32_t recordSet = cmdsql_mysql_query(connection_.handle(), sql.c_str());
   const char* value = nullptr;
   size_t length = 0;
-  Marker marker = Marker::kUnknown;
+  Marker marker = Marker::Unknown;
   if (cmdsql_mysql_read_field(recordSet, 0, nullptr, CMDSQL_MYSQL_TEXT, &value, &length) == 1) {
-    marker = std::string(value, length) == "0" ? Marker::kRolledBack : Marker::kCommitted;
+    marker = std::string(value, length) == "0" ? Marker::RolledBack : Marker::Committed;
   }
   cmdsql_mysql_free(recordSet);
   runStatement(connection_, std::string("DROP TEMPORARY TABLE IF EXISTS ") + kMarkerTable);
@@ -94,8 +94,8 @@ bool DryRun::end() {
   const bool nonTransactional = rolledBack && mysql_warning_count(connection_.mysql()) > 0;
   const std::string rollbackError = rolledBack ? "" : lastError(connection_);
   const Marker marker = readMarker();
-  const bool known = marker != Marker::kUnknown;
-  const bool committed = marker == Marker::kCommitted;
+  const bool known = marker != Marker::Unknown;
+  const bool committed = marker == Marker::Committed;
   if (endedAt != 0) {
     complain(endedText(endedAt, error, committed, known));
     return false;

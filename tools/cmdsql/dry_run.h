@@ -28,7 +28,7 @@ class DryRun {
   bool end();
 
  private:
-  enum class Marker { kUnknown, kRolledBack, kCommitted };
+  enum class Marker { Unknown, RolledBack, Committed };
   Marker readMarker();
 
   const Connection& connection_;

@@ -64,8 +64,8 @@ int utf8Length(unsigned char lead) {
 std::optional<TerminalEncoding> encodingNamed(std::string_view name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (lower == "gbk") return TerminalEncoding::kGbk;
-  if (lower == "utf-8" || lower == "utf8") return TerminalEncoding::kUtf8;
+  if (lower == "gbk") return TerminalEncoding::Gbk;
+  if (lower == "utf-8" || lower == "utf8") return TerminalEncoding::Utf8;
   return std::nullopt;
 }
 
@@ -133,7 +133,7 @@ std::optional<std::string> notGbkText(std::string_view text) {
 }
 
 std::optional<std::string> TextCodec::toLibrary(std::string_view terminalText) const {
-  if (encoding_ == TerminalEncoding::kGbk) return std::string(terminalText);
+  if (encoding_ == TerminalEncoding::Gbk) return std::string(terminalText);
   if (!utf8ToGbk().usable()) return std::nullopt;
   std::string out;
   if (!utf8ToGbk().convert(terminalText, out).empty()) return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<std::string> TextCodec::toLibrary(std::string_view terminalText) c
 }
 
 std::string TextCodec::toTerminal(std::string_view libraryText) const {
-  if (encoding_ == TerminalEncoding::kGbk) return std::string(libraryText);
+  if (encoding_ == TerminalEncoding::Gbk) return std::string(libraryText);
   std::string out;
   std::string_view rest = libraryText;
   while (!rest.empty()) {

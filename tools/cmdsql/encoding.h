@@ -8,7 +8,7 @@
 
 namespace cmdsql::tool {
 
-enum class TerminalEncoding { kUtf8, kGbk };
+enum class TerminalEncoding { Utf8, Gbk };
 
 // "utf-8", "utf8" or "gbk", in any letter case; none for another name.
 std::optional<TerminalEncoding> encodingNamed(std::string_view name);

@@ -7,10 +7,10 @@
 namespace cmdsql::tool {
 
 enum class ExitStatus : int {
-  kSuccess = 0,
-  kFalse = 1,         // a command yielded false (or the empty text, with --fail-empty)
-  kUsage = 2,         // a usage error: unknown option or verb, missing argument, bad script line
-  kCannotConnect = 3  // the server is unreachable or refused the login
+  Success = 0,
+  False = 1,         // a command yielded false (or the empty text, with --fail-empty)
+  Usage = 2,         // a usage error: unknown option or verb, missing argument, bad script line
+  CannotConnect = 3  // the server is unreachable or refused the login
 };
 
 // Of several outcomes, the one a script should see: the highest.

@@ -48,10 +48,10 @@ bool settingOn(const char* value) {
 // setting CMDSQL_TRACE was given from outside.
 bool configureTrace(const Options& options, TraceSwitch& traceSwitch, bool& switchable,
                     std::string& error) {
-  if (options.encoding == TerminalEncoding::kGbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
+  if (options.encoding == TerminalEncoding::Gbk) setIfUnset("CMDSQL_TRACE_ENCODING", "gbk");
   const bool fromOutside = !options.trace && settingOn(std::getenv("CMDSQL_TRACE"));
   // The REPL and scripts switch it with trace on|off.
-  const bool scripted = options.verb.verb == Verb::kRepl || options.verb.verb == Verb::kRun ||
+  const bool scripted = options.verb.verb == Verb::Repl || options.verb.verb == Verb::Run ||
                         !options.executes.empty();
   if (scripted && !fromOutside) {
     switchable = true;
@@ -69,14 +69,14 @@ bool configureTrace(const Options& options, TraceSwitch& traceSwitch, bool& swit
 // --vars and --record, before the verb; a failure stops the run.  Quiet unless --verbose.
 ExitStatus applyStartOptions(const Options& options, Session& session) {
   session.setQuiet(!options.verbose);
-  ExitStatus status = ExitStatus::kSuccess;
+  ExitStatus status = ExitStatus::Success;
   if (options.variables) {
     session.setLocation("--vars");
-    status = session.execute(VerbLine{Verb::kVars, *options.variables, std::nullopt, ""});
+    status = session.execute(VerbLine{Verb::Vars, *options.variables, std::nullopt, ""});
   }
-  if (status == ExitStatus::kSuccess && options.record) {
+  if (status == ExitStatus::Success && options.record) {
     session.setLocation("--record");
-    status = session.execute(VerbLine{Verb::kRecord, *options.record, std::nullopt, ""});
+    status = session.execute(VerbLine{Verb::Record, *options.record, std::nullopt, ""});
   }
   session.setLocation("");
   session.setQuiet(false);
@@ -125,7 +125,7 @@ bool loadInput(const Options& options, Script& script, std::string& error) {
     return parseScript("-e", text, options.encoding, script, error);
   }
   // Standard input runs as it arrives (runStream).
-  return options.verb.verb != Verb::kRun || options.verb.outputFile == "-" ||
+  return options.verb.verb != Verb::Run || options.verb.outputFile == "-" ||
          loadScript(options.verb.outputFile, options.encoding, script, error);
 }
 
@@ -149,7 +149,7 @@ std::optional<int> printInformation(const Options& options) {
     const std::string arguments = optionFileArguments(options, error);
     if (!error.empty()) {
       complain(error);
-      return static_cast<int>(ExitStatus::kUsage);
+      return static_cast<int>(ExitStatus::Usage);
     }
     std::printf("cmdsql would have been started with the following arguments:\n%s",
                 arguments.c_str());
@@ -184,25 +184,25 @@ std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
   std::string error;
   if (!applyOptionFiles(options, error)) {
     complain(error);
-    return ExitStatus::kUsage;
+    return ExitStatus::Usage;
   }
-  if (options.verb.verb == Verb::kRepl) std::setlocale(LC_CTYPE, "");  // for libedit's input
+  if (options.verb.verb == Verb::Repl) std::setlocale(LC_CTYPE, "");  // for libedit's input
   preparation.warnLocale =
-      options.verb.verb == Verb::kRepl && !options.encodingGiven && !localeIsUtf8();
+      options.verb.verb == Verb::Repl && !options.encodingGiven && !localeIsUtf8();
   if (!loadInput(options, preparation.script, error) ||
       !configureTrace(options, preparation.traceSwitch, preparation.traceSwitchable, error)) {
     complain(error);
-    return ExitStatus::kUsage;
+    return ExitStatus::Usage;
   }
   if (options.tee && !openTee(*options.tee, error)) {
     complain(error);
-    return ExitStatus::kUsage;
+    return ExitStatus::Usage;
   }
   if (options.connection.askPassword) {
     options.connection.password = askPassword();
     if (!options.connection.password) {
       complain("no password could be read");
-      return ExitStatus::kCannotConnect;
+      return ExitStatus::CannotConnect;
     }
   }
   return std::nullopt;
@@ -213,7 +213,7 @@ std::function<bool()> lostConnectionReporter(Connection& connection, const Optio
   return [&connection, &options]() {
     if (!connection.lost()) return false;
     std::string message = "lost the connection to the server: " + connection.lastError();
-    if (options.verb.verb == Verb::kRepl && !options.dryRun) {
+    if (options.verb.verb == Verb::Repl && !options.dryRun) {
       std::string reconnectError;
       message += connection.reopen(options.connection, reconnectError)
                      ? "; reconnected"
@@ -228,17 +228,17 @@ std::function<bool()> lostConnectionReporter(Connection& connection, const Optio
 ExitStatus runVerb(const Options& options, Preparation& preparation, const ReplSettings& repl,
                    Session& session) {
   const ExitStatus status = applyStartOptions(options, session);
-  if (status != ExitStatus::kSuccess) return status;
+  if (status != ExitStatus::Success) return status;
   const ScriptSettings scriptSettings{
       options.echo, options.force,
       preparation.traceSwitchable ? &preparation.traceSwitch : nullptr};
   switch (options.verb.verb) {
-    case Verb::kRun:
+    case Verb::Run:
       if (options.verb.outputFile == "-") {
         return runStream(std::cin, "stdin", options.encoding, session, scriptSettings);
       }
       return runScript(preparation.script, session, scriptSettings);
-    case Verb::kRepl:
+    case Verb::Repl:
       return runRepl(session, repl, scriptSettings.trace);
     default:
       if (!options.executes.empty()) return runScript(preparation.script, session, scriptSettings);
@@ -253,32 +253,32 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
   std::string error;
   if (!library.open(libraryPath(options.library), error)) {
     complain("cannot load libcmdsql: " + error);
-    return ExitStatus::kUsage;
+    return ExitStatus::Usage;
   }
   Connection connection;
   if (!connection.open(options.connection, error)) {
     complain("cannot connect: " + error);
-    return ExitStatus::kCannotConnect;
+    return ExitStatus::CannotConnect;
   }
   // The login is kept to the end: Ctrl-C cancels a statement on a second connection, and the
   // REPL reconnects.
-  const bool repl = options.verb.verb == Verb::kRepl;
+  const bool repl = options.verb.verb == Verb::Repl;
 
   const Exports& exports = library.exports();
   exports.loadWindow();
   DryRun dryRun(connection);
   if (options.dryRun && !dryRun.begin()) {
     exports.destroyWindow();
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   const TextCodec codec(options.encoding);
-  ExitStatus status = ExitStatus::kSuccess;
+  ExitStatus status = ExitStatus::Success;
   {
     SessionSettings settings;
     settings.failEmpty = options.failEmpty;
     settings.showWarnings = options.showWarnings;
     settings.format.format = options.format.value_or(
-        isatty(STDOUT_FILENO) != 0 ? ResultFormat::kTable : ResultFormat::kBatch);
+        isatty(STDOUT_FILENO) != 0 ? ResultFormat::Table : ResultFormat::Batch);
     settings.format.columnNames = !options.skipColumnNames;
     settings.format.raw = options.raw;
     settings.interactive = repl;
@@ -304,7 +304,7 @@ ExitStatus connectAndRun(Options& options, Preparation& preparation) {
     status = runVerb(options, preparation, replSettings, session);
     Interrupt::uninstall();
   }
-  if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::kFalse);
+  if (options.dryRun && !dryRun.end()) status = worse(status, ExitStatus::False);
   exports.destroyWindow();
   return status;
 }
@@ -314,13 +314,13 @@ int run(int argc, char** argv) {
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
     complain(error + " (cmdsql --help shows the usage)");
-    return static_cast<int>(ExitStatus::kUsage);
+    return static_cast<int>(ExitStatus::Usage);
   }
   if (const std::optional<int> status = printInformation(options)) return *status;
-  if (options.verb.verb == Verb::kTranslate) {  // needs no server, nor a password
+  if (options.verb.verb == Verb::Translate) {  // needs no server, nor a password
     if (!applyOptionFiles(options, error)) {
       complain(error);
-      return static_cast<int>(ExitStatus::kUsage);
+      return static_cast<int>(ExitStatus::Usage);
     }
     Library library;
     const std::string libraryFile =
@@ -347,5 +347,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     cmdsql::tool::complain("internal error");
   }
-  return static_cast<int>(cmdsql::tool::ExitStatus::kFalse);
+  return static_cast<int>(cmdsql::tool::ExitStatus::False);
 }

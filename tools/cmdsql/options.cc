@@ -14,9 +14,9 @@ namespace cmdsql::tool {
 namespace {
 
 enum class Takes {
-  kNothing,       // a flag
-  kValue,         // --name=V, --name V, -xV or -x V
-  kAttachedValue  // only --name=V or -xV; alone it means "no value" (password, trace)
+  Nothing,       // a flag
+  Value,         // --name=V, --name V, -xV or -x V
+  AttachedValue  // only --name=V or -xV; alone it means "no value" (password, trace)
 };
 
 struct OptionSpec {
@@ -51,38 +51,38 @@ const std::vector<OptionSpec>& optionSpecs() {
   using V = const std::optional<std::string>&;
   using Result = std::optional<std::string>;
   static const std::vector<OptionSpec> specs = {
-      {"host", 'h', Takes::kValue, store(&Options::connection, &ConnectionOptions::host)},
-      {"user", 'u', Takes::kValue, store(&Options::connection, &ConnectionOptions::user)},
-      {"database", 'D', Takes::kValue, store(&Options::connection, &ConnectionOptions::database)},
-      {"socket", 'S', Takes::kValue, store(&Options::connection, &ConnectionOptions::socket)},
-      {"defaults-file", 0, Takes::kValue,
+      {"host", 'h', Takes::Value, store(&Options::connection, &ConnectionOptions::host)},
+      {"user", 'u', Takes::Value, store(&Options::connection, &ConnectionOptions::user)},
+      {"database", 'D', Takes::Value, store(&Options::connection, &ConnectionOptions::database)},
+      {"socket", 'S', Takes::Value, store(&Options::connection, &ConnectionOptions::socket)},
+      {"defaults-file", 0, Takes::Value,
        store(&Options::connection, &ConnectionOptions::defaultsFile)},
-      {"defaults-extra-file", 0, Takes::kValue,
+      {"defaults-extra-file", 0, Takes::Value,
        store(&Options::connection, &ConnectionOptions::defaultsExtraFile)},
-      {"port", 'P', Takes::kValue,
+      {"port", 'P', Takes::Value,
        [](Options& o, V v) -> Result {
          unsigned port = 0;
          if (Result problem = parsePort(*v, port)) return problem;
          o.connection.port = port;
          return std::nullopt;
        }},
-      {"password", 'p', Takes::kAttachedValue,
+      {"password", 'p', Takes::AttachedValue,
        [](Options& o, V v) -> Result {
          o.connection.password = v;
          o.connection.askPassword = !v.has_value();
          return std::nullopt;
        }},
-      {"no-defaults", 0, Takes::kNothing,
+      {"no-defaults", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.connection.noDefaults = true;
          return std::nullopt;
        }},
-      {"trace", 0, Takes::kAttachedValue,
+      {"trace", 0, Takes::AttachedValue,
        [](Options& o, V v) -> Result {
          o.trace = v.value_or("stderr");
          return std::nullopt;
        }},
-      {"encoding", 0, Takes::kValue,
+      {"encoding", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          std::optional<TerminalEncoding> encoding = encodingNamed(*v);
          if (!encoding) return "--encoding is utf-8 or gbk";
@@ -90,112 +90,112 @@ const std::vector<OptionSpec>& optionSpecs() {
          o.encodingGiven = true;
          return std::nullopt;
        }},
-      {"execute", 'e', Takes::kValue,
+      {"execute", 'e', Takes::Value,
        [](Options& o, V v) -> Result {
          o.executes.push_back(*v);
          return std::nullopt;
        }},
-      {"force", 'f', Takes::kNothing,
+      {"force", 'f', Takes::Nothing,
        [](Options& o, V) -> Result {
          o.force = true;
          return std::nullopt;
        }},
-      {"verbose", 'v', Takes::kNothing,
+      {"verbose", 'v', Takes::Nothing,
        [](Options& o, V) -> Result {
          o.verbose = true;
          return std::nullopt;
        }},
-      {"version", 'V', Takes::kNothing,
+      {"version", 'V', Takes::Nothing,
        [](Options& o, V) -> Result {
          o.version = true;
          return std::nullopt;
        }},
-      {"print-settings", 0, Takes::kNothing,
+      {"print-settings", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.printSettings = true;
          return std::nullopt;
        }},
-      {"print-defaults", 0, Takes::kNothing,
+      {"print-defaults", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.printDefaults = true;
          return std::nullopt;
        }},
-      {"fail-empty", 0, Takes::kNothing,
+      {"fail-empty", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.failEmpty = true;
          return std::nullopt;
        }},
-      {"table", 't', Takes::kNothing,
+      {"table", 't', Takes::Nothing,
        [](Options& o, V) -> Result {
-         o.format = ResultFormat::kTable;
+         o.format = ResultFormat::Table;
          return std::nullopt;
        }},
-      {"batch", 'B', Takes::kNothing,
+      {"batch", 'B', Takes::Nothing,
        [](Options& o, V) -> Result {
-         o.format = ResultFormat::kBatch;
+         o.format = ResultFormat::Batch;
          return std::nullopt;
        }},
-      {"vertical", 'E', Takes::kNothing,
+      {"vertical", 'E', Takes::Nothing,
        [](Options& o, V) -> Result {
-         o.format = ResultFormat::kVertical;
+         o.format = ResultFormat::Vertical;
          return std::nullopt;
        }},
-      {"skip-column-names", 'N', Takes::kNothing,
+      {"skip-column-names", 'N', Takes::Nothing,
        [](Options& o, V) -> Result {
          o.skipColumnNames = true;
          return std::nullopt;
        }},
-      {"raw", 'r', Takes::kNothing,
+      {"raw", 'r', Takes::Nothing,
        [](Options& o, V) -> Result {
          o.raw = true;
          return std::nullopt;
        }},
-      {"tee", 0, Takes::kValue,
+      {"tee", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          o.tee = *v;
          return std::nullopt;
        }},
-      {"show-warnings", 0, Takes::kNothing,
+      {"show-warnings", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.showWarnings = true;
          return std::nullopt;
        }},
-      {"dry-run", 0, Takes::kNothing,
+      {"dry-run", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.dryRun = true;
          return std::nullopt;
        }},
-      {"echo", 0, Takes::kNothing,
+      {"echo", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.echo = true;
          return std::nullopt;
        }},
-      {"help", 0, Takes::kNothing,
+      {"help", 0, Takes::Nothing,
        [](Options& o, V) -> Result {
          o.help = true;
          return std::nullopt;
        }},
-      {"library", 0, Takes::kValue,
+      {"library", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          o.library = *v;
          return std::nullopt;
        }},
-      {"vars", 0, Takes::kValue,
+      {"vars", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          o.variables = *v;
          return std::nullopt;
        }},
-      {"record", 0, Takes::kValue,
+      {"record", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          o.record = *v;
          return std::nullopt;
        }},
-      {"value", 0, Takes::kValue,
+      {"value", 0, Takes::Value,
        [](Options& o, V v) -> Result {
          o.verb.value = *v;
          return std::nullopt;
        }},
-      {"output", 'o', Takes::kValue,
+      {"output", 'o', Takes::Value,
        [](Options& o, V v) -> Result {
          o.verb.outputFile = *v;
          return std::nullopt;
@@ -240,8 +240,8 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
       return false;
     }
     // No verb: the -e lines, else standard input, which is the REPL on a terminal.
-    options.verb.verb = options.executes.empty() && isatty(STDIN_FILENO) ? Verb::kRepl : Verb::kRun;
-    if (options.verb.verb == Verb::kRun && options.executes.empty()) options.verb.outputFile = "-";
+    options.verb.verb = options.executes.empty() && isatty(STDIN_FILENO) ? Verb::Repl : Verb::Run;
+    if (options.verb.verb == Verb::Run && options.executes.empty()) options.verb.outputFile = "-";
     return true;
   }
   if (!options.executes.empty()) {
@@ -278,22 +278,22 @@ bool applyVerbWords(const std::vector<std::string>& words, Options& options, std
     if (i > 1) text += ' ';
     text += words[i];
   }
-  if (*verb == Verb::kRun) {
+  if (*verb == Verb::Run) {
     if (words.size() != 2) {
       error = "run takes one script file (- for standard input)";
       return false;
     }
     options.verb.outputFile = text;
-  } else if (*verb == Verb::kRepl && words.size() > 1) {
+  } else if (*verb == Verb::Repl && words.size() > 1) {
     error = "repl takes no argument";
     return false;
   } else {
     options.verb.text = text;
-    if (*verb == Verb::kQuery || *verb == Verb::kRecord) {
+    if (*verb == Verb::Query || *verb == Verb::Record) {
       options.verb.vertical = takeVerticalMark(options.verb.text);
     }
   }
-  if (*verb != Verb::kPhoto && *verb != Verb::kRun && !options.verb.outputFile.empty()) {
+  if (*verb != Verb::Photo && *verb != Verb::Run && !options.verb.outputFile.empty()) {
     error = "-o belongs to photo";
     return false;
   }
@@ -329,7 +329,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       name = std::string(text.substr(2, equals == std::string_view::npos ? text.npos : equals - 2));
       spec = findLong(name);
       if (spec != nullptr && equals != std::string_view::npos) {
-        if (spec->takes == Takes::kNothing) {
+        if (spec->takes == Takes::Nothing) {
           error = "--" + name + " takes no value";
           return false;
         }
@@ -340,7 +340,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       name = std::string(text.substr(0, 2));
       spec = findShort(text[1]);
       if (spec != nullptr && text.size() > 2) {
-        if (spec->takes == Takes::kNothing) {
+        if (spec->takes == Takes::Nothing) {
           error = name + " takes no value";
           return false;
         }
@@ -352,7 +352,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       error = "unknown option " + std::string(text.substr(0, text.find('=')));
       return false;
     }
-    if (!value && spec->takes == Takes::kValue) {
+    if (!value && spec->takes == Takes::Value) {
       if (i + 1 >= argc) {
         error = "option " + std::string(text) + " needs a value";
         return false;

@@ -43,7 +43,7 @@ struct ConnectionOptions {
 struct Options {
   ConnectionOptions connection;
   std::optional<std::string> trace;  // "stderr" or a file path
-  TerminalEncoding encoding = TerminalEncoding::kUtf8;
+  TerminalEncoding encoding = TerminalEncoding::Utf8;
   bool encodingGiven = false;
   bool failEmpty = false;
   bool showWarnings = false;

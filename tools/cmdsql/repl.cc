@@ -119,7 +119,7 @@ bool endsWithClear(std::string_view line) {
 bool runReplCommand(const ToolCommandLine& command, Session& session, const ReplSettings& settings,
                     TraceSwitch* trace) {
   switch (command.command) {
-    case ToolCommand::kSource: {
+    case ToolCommand::Source: {
       Script script;
       std::string error;
       if (command.argument.empty()) {
@@ -131,10 +131,10 @@ bool runReplCommand(const ToolCommandLine& command, Session& session, const Repl
       }
       return true;
     }
-    case ToolCommand::kStatus:
+    case ToolCommand::Status:
       if (settings.status) std::fputs(settings.status().c_str(), stdout);
       return true;
-    case ToolCommand::kUse: {
+    case ToolCommand::Use: {
       std::string error;
       if (!settings.use) return true;
       if (settings.use(command.argument, error)) {
@@ -208,14 +208,14 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     VerbLine line;
     std::string error;
     switch (parseScriptLine(command, line, error, true)) {
-      case ScriptLineKind::kSkip:
+      case ScriptLineKind::Skip:
         break;
-      case ScriptLineKind::kError:
+      case ScriptLineKind::Error:
         complain(error);
         break;
-      case ScriptLineKind::kVerb:
-        if (line.verb == Verb::kRun) {
-          runReplCommand(ToolCommandLine{ToolCommand::kSource, line.outputFile}, session, settings,
+      case ScriptLineKind::Verb:
+        if (line.verb == Verb::Run) {
+          runReplCommand(ToolCommandLine{ToolCommand::Source, line.outputFile}, session, settings,
                          trace);
         } else {
           const Interrupt::Running running;
@@ -227,7 +227,7 @@ ExitStatus runRepl(Session& session, ReplSettings settings, TraceSwitch* trace) 
     }
   }
   if (!history.empty()) write_history(history.c_str());
-  return ExitStatus::kSuccess;
+  return ExitStatus::Success;
 }
 
 }  // namespace cmdsql::tool

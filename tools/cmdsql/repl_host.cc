@@ -54,7 +54,7 @@ std::vector<std::string> dictionaryFunctionNames(const std::string& path,
   std::vector<std::string> names;
   const std::optional<d::AccessFile> file = d::AccessFile::open(path);
   const d::AccessReadOptions options = d::dictionaryReadOptions(
-      encoding == TerminalEncoding::kGbk ? d::kCodePageGbk : d::kCodePageUtf8);
+      encoding == TerminalEncoding::Gbk ? d::kCodePageGbk : d::kCodePageUtf8);
   if (!file || !file->passwordOpens(d::dictionaryPassword(), options)) return names;
   const auto records = d::readCommandTable(*file, options);
   if (!records) return names;
@@ -94,7 +94,7 @@ void describeReplHost(ReplSettings& settings, Options& options, const Library& l
     text += "library          " + library.path() + "\n";
     text += "dictionary       " + dictionary + (isFile(dictionary) ? "" : " (not found)") + "\n";
     text += std::string("encoding         ") +
-            (options.encoding == TerminalEncoding::kGbk ? "gbk" : "utf-8") + "\n";
+            (options.encoding == TerminalEncoding::Gbk ? "gbk" : "utf-8") + "\n";
     text += std::string("trace            ") +
             (trace == nullptr ? "set from outside (CMDSQL_TRACE)"
              : trace->on()    ? "on"

@@ -115,7 +115,7 @@ std::string vertical(const ResultTable& result, const FormatSettings& settings) 
 }  // namespace
 
 std::size_t displayWidth(const std::string& text, TerminalEncoding encoding) {
-  if (encoding == TerminalEncoding::kGbk) return text.size();
+  if (encoding == TerminalEncoding::Gbk) return text.size();
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -133,11 +133,11 @@ std::size_t displayWidth(const std::string& text, TerminalEncoding encoding) {
 
 std::string formatResult(const ResultTable& result, const FormatSettings& settings) {
   switch (settings.format) {
-    case ResultFormat::kTable:
+    case ResultFormat::Table:
       return table(result, settings);
-    case ResultFormat::kVertical:
+    case ResultFormat::Vertical:
       return vertical(result, settings);
-    case ResultFormat::kBatch:
+    case ResultFormat::Batch:
       break;
   }
   return batch(result, settings);

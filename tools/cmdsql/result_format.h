@@ -17,13 +17,13 @@
 
 namespace cmdsql::tool {
 
-enum class ResultFormat { kTable, kBatch, kVertical };
+enum class ResultFormat { Table, Batch, Vertical };
 
 struct FormatSettings {
-  ResultFormat format = ResultFormat::kBatch;
+  ResultFormat format = ResultFormat::Batch;
   bool columnNames = true;  // -N leaves them out (table and batch)
   bool raw = false;         // -r: batch values as they are
-  TerminalEncoding encoding = TerminalEncoding::kUtf8;
+  TerminalEncoding encoding = TerminalEncoding::Utf8;
 };
 
 struct ResultTable {

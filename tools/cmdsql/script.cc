@@ -35,7 +35,7 @@ bool CommandJoiner::add(std::string_view line) {
   if (!text_.empty() && open_ > 0) text_ += '\n';
   // Braces are counted by whole characters: a GBK character's second byte can be "{" or "}".
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (encoding_ == TerminalEncoding::kGbk && gbk::startsTwoByteCharacter(line, i)) {
+    if (encoding_ == TerminalEncoding::Gbk && gbk::startsTwoByteCharacter(line, i)) {
       ++i;
     } else if (line[i] == '{') {
       ++open_;
@@ -58,8 +58,8 @@ namespace {
 
 // Why the physical line cannot be read in the encoding given; none when it can.
 std::optional<std::string> unreadableLine(std::string_view physical, TerminalEncoding encoding) {
-  return encoding == TerminalEncoding::kUtf8 ? unconvertibleCharacter(physical)
-                                             : notGbkText(physical);
+  return encoding == TerminalEncoding::Utf8 ? unconvertibleCharacter(physical)
+                                            : notGbkText(physical);
 }
 
 // Reads a complete command (first line `first`) into `line`; false with "NAME:LINE: reason".
@@ -81,13 +81,13 @@ bool parseCommand(const std::string& name, int first, std::string text, ScriptLi
   }
   std::string reason;
   switch (parseScriptLine(line.text, line.verb, reason)) {
-    case ScriptLineKind::kError:
+    case ScriptLineKind::Error:
       error = name + ":" + std::to_string(first) + ": " + reason;
       return false;
-    case ScriptLineKind::kVerb:
+    case ScriptLineKind::Verb:
       line.isVerb = true;
       break;
-    case ScriptLineKind::kSkip:
+    case ScriptLineKind::Skip:
       break;
   }
   return true;
@@ -109,24 +109,24 @@ bool runLine(const ScriptLine& line, const std::string& name, Session& session,
   if (!line.isVerb) return true;
   session.setLocation(name + ":" + std::to_string(line.number));
   Interrupt::reset();
-  ExitStatus result = ExitStatus::kSuccess;
+  ExitStatus result = ExitStatus::Success;
   {
     const Interrupt::Running running;
     result = session.execute(line.verb);
   }
   session.setLocation("");
   status = worse(status, result);
-  if (result == ExitStatus::kCannotConnect || Interrupt::happened()) return false;
-  return result == ExitStatus::kSuccess || settings.force;
+  if (result == ExitStatus::CannotConnect || Interrupt::happened()) return false;
+  return result == ExitStatus::Success || settings.force;
 }
 
 }  // namespace
 
 bool runToolCommand(const ToolCommandLine& command, TraceSwitch* trace) {
   switch (command.command) {
-    case ToolCommand::kQuit:
+    case ToolCommand::Quit:
       return false;
-    case ToolCommand::kHelp:
+    case ToolCommand::Help:
       if (command.argument.empty()) {
         std::fputs(commandsHelp(), stdout);
       } else if (std::optional<std::string> help = helpLineOf(command.argument)) {
@@ -136,7 +136,7 @@ bool runToolCommand(const ToolCommandLine& command, TraceSwitch* trace) {
       }
       std::fflush(stdout);
       return true;
-    case ToolCommand::kTrace:
+    case ToolCommand::Trace:
       if (command.argument != "on" && command.argument != "off") {
         complain("trace takes on or off");
       } else if (trace == nullptr) {
@@ -145,9 +145,9 @@ bool runToolCommand(const ToolCommandLine& command, TraceSwitch* trace) {
         trace->set(command.argument == "on");
       }
       return true;
-    case ToolCommand::kSource:
-    case ToolCommand::kStatus:
-    case ToolCommand::kUse:
+    case ToolCommand::Source:
+    case ToolCommand::Status:
+    case ToolCommand::Use:
       break;
   }
   return true;
@@ -208,7 +208,7 @@ bool loadScript(const std::string& path, TerminalEncoding encoding, Script& scri
 }
 
 ExitStatus runScript(const Script& script, Session& session, ScriptSettings settings) {
-  ExitStatus status = ExitStatus::kSuccess;
+  ExitStatus status = ExitStatus::Success;
   for (const ScriptLine& line : script.lines) {
     if (!runLine(line, script.name, session, settings, status)) break;
   }
@@ -217,7 +217,7 @@ ExitStatus runScript(const Script& script, Session& session, ScriptSettings sett
 
 ExitStatus runStream(std::istream& in, const std::string& name, TerminalEncoding encoding,
                      Session& session, ScriptSettings settings) {
-  ExitStatus status = ExitStatus::kSuccess;
+  ExitStatus status = ExitStatus::Success;
   CommandJoiner joiner(encoding);
   int number = 0;
   int first = 0;
@@ -228,7 +228,7 @@ ExitStatus runStream(std::istream& in, const std::string& name, TerminalEncoding
     std::string error;
     if (std::optional<std::string> problem = unreadableLine(physical, encoding)) {
       complain(name + ":" + std::to_string(number) + ": " + *problem);
-      return worse(status, ExitStatus::kUsage);
+      return worse(status, ExitStatus::Usage);
     }
     ScriptLine line;
     if (!joiner.pending()) {
@@ -243,13 +243,13 @@ ExitStatus runStream(std::istream& in, const std::string& name, TerminalEncoding
     if (!joiner.add(physical)) continue;
     if (!parseCommand(name, first, joiner.take(), line, error)) {
       complain(error);
-      return worse(status, ExitStatus::kUsage);
+      return worse(status, ExitStatus::Usage);
     }
     if (!runLine(line, name, session, settings, status)) return status;
   }
   if (joiner.pending()) {
     complain(endedEarly(name, first, joiner));
-    return worse(status, ExitStatus::kUsage);
+    return worse(status, ExitStatus::Usage);
   }
   return status;
 }

@@ -77,51 +77,51 @@ void Session::printServerWarnings() const {
 
 ExitStatus Session::execute(const VerbLine& line) {
   const ExitStatus status = run(line);
-  if (settings_.showWarnings && line.verb != Verb::kVars && status != ExitStatus::kUsage) {
+  if (settings_.showWarnings && line.verb != Verb::Vars && status != ExitStatus::Usage) {
     printServerWarnings();
   }
-  if (status == ExitStatus::kFalse && lost_ && lost_()) return ExitStatus::kCannotConnect;
+  if (status == ExitStatus::False && lost_ && lost_()) return ExitStatus::CannotConnect;
   return status;
 }
 
 ExitStatus Session::run(const VerbLine& line) {
   const std::string noValue;
   for (const std::string* text : {&line.text, line.value ? &*line.value : &noValue}) {
-    if (std::optional<std::string> problem = codec_.encoding() == TerminalEncoding::kUtf8
+    if (std::optional<std::string> problem = codec_.encoding() == TerminalEncoding::Utf8
                                                  ? unconvertibleCharacter(*text)
                                                  : notGbkText(*text)) {
       complain(*problem);
-      return ExitStatus::kUsage;
+      return ExitStatus::Usage;
     }
   }
   const std::string text = codec_.toLibrary(line.text).value_or("");
   const std::string value = codec_.toLibrary(line.value.value_or("")).value_or("");
   switch (line.verb) {
-    case Verb::kRead:
+    case Verb::Read:
       return read(text);
-    case Verb::kPhoto:
+    case Verb::Photo:
       return photo(text, line.outputFile);
-    case Verb::kWrite:
+    case Verb::Write:
       return write(text, value);
-    case Verb::kInsert:
+    case Verb::Insert:
       return insert();
-    case Verb::kUpdate:
+    case Verb::Update:
       return update(text, value);
-    case Verb::kCall:
+    case Verb::Call:
       return call(text);
-    case Verb::kVars:
+    case Verb::Vars:
       return vars(text);
-    case Verb::kRecord:
+    case Verb::Record:
       return record(text, line.vertical);
-    case Verb::kQuery:
+    case Verb::Query:
       return query(text, line.vertical);
-    case Verb::kTranslate:
-    case Verb::kRun:
-    case Verb::kRepl:
+    case Verb::Translate:
+    case Verb::Run:
+    case Verb::Repl:
       break;
   }
   complain("run and repl cannot be nested");
-  return ExitStatus::kUsage;
+  return ExitStatus::Usage;
 }
 
 ExitStatus Session::printText(const char* text) {
@@ -129,12 +129,12 @@ ExitStatus Session::printText(const char* text) {
   const bool empty = text == nullptr || *text == '\0';
   if (!empty) {
     printLine(codec_.toTerminal(text));
-    return ExitStatus::kSuccess;
+    return ExitStatus::Success;
   }
   if (const std::string reason = libraryReason(); !reason.empty()) {
     if (settings_.interactive) printLine("(empty text)");
     complain(reason);
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   // On a terminal an empty answer is told apart from a blank line; a pipe gets the blank line.
   if (settings_.interactive || isatty(STDOUT_FILENO) != 0) {
@@ -142,18 +142,18 @@ ExitStatus Session::printText(const char* text) {
   } else if (text != nullptr) {
     printLine("");
   }
-  if (!settings_.failEmpty) return ExitStatus::kSuccess;
+  if (!settings_.failEmpty) return ExitStatus::Success;
   complain("the answer is empty (--fail-empty)");
-  return ExitStatus::kFalse;
+  return ExitStatus::False;
 }
 
 ExitStatus Session::printBoolean(int32_t result, const char* meaning) {
   printLine(result != 0 ? "true" : "false");
   printWarnings();
-  if (result != 0) return ExitStatus::kSuccess;
+  if (result != 0) return ExitStatus::Success;
   const std::string reason = libraryReason();
   complain(reason.empty() ? std::string(meaning) : reason);
-  return ExitStatus::kFalse;
+  return ExitStatus::False;
 }
 
 ExitStatus Session::read(const std::string& command) {
@@ -168,7 +168,7 @@ ExitStatus Session::photo(const std::string& command, const std::string& file) {
     const std::string reason = libraryReason();
     complain(reason.empty() ? "no photo: the command's query gave no row or selected no BLOB column"
                             : reason);
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   // The block's head, just before the bytes, holds 1 and the count; the length argument is not
   // written for an empty block.
@@ -176,31 +176,31 @@ ExitStatus Session::photo(const std::string& command, const std::string& file) {
   std::memcpy(&count, bytes - sizeof count, sizeof count);
   if (count == 0) {
     complain("no photo: the value is NULL or empty; nothing written");
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   const auto size = static_cast<std::size_t>(count);
   if (file == "-") {
     if (!writeAll(stdout, bytes, size)) {
       complain(std::string("cannot write to standard output: ") + std::strerror(errno));
-      return ExitStatus::kFalse;
+      return ExitStatus::False;
     }
     if (settings_.verbose) complain(std::to_string(count) + " bytes");
-    return ExitStatus::kSuccess;
+    return ExitStatus::Success;
   }
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) {
     complain("cannot write " + file + ": " + std::strerror(errno));
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   const bool written = writeAll(out, bytes, size);
   const int savedErrno = errno;
   if (std::fclose(out) != 0 || !written) {
     complain("cannot write " + file + ": " + std::strerror(written ? errno : savedErrno));
     unlink(file.c_str());
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   printLine(std::to_string(count) + " bytes");
-  return ExitStatus::kSuccess;
+  return ExitStatus::Success;
 }
 
 ExitStatus Session::write(const std::string& command, const std::string& value) {
@@ -247,7 +247,7 @@ ExitStatus Session::vars(const std::string& values) {
   variableCount_ = exports_.setVariables(values.c_str());
   variables_ = codec_.toTerminal(values);
   printLine(std::to_string(variableCount_));
-  return ExitStatus::kSuccess;
+  return ExitStatus::Success;
 }
 
 namespace {
@@ -302,7 +302,7 @@ std::string Session::queryFailure(int32_t connection, const char* withoutResult)
 
 FormatSettings Session::formatFor(bool vertical) const {
   FormatSettings format = settings_.format;
-  if (vertical) format.format = ResultFormat::kVertical;
+  if (vertical) format.format = ResultFormat::Vertical;
   format.encoding = codec_.encoding();
   return format;
 }
@@ -316,13 +316,13 @@ ExitStatus Session::record(const std::string& sql, bool vertical) {
   const int32_t recordSet = cmdsql_mysql_query(connection, sql.c_str());
   if (recordSet == 0) {
     complain(queryFailure(connection, "the query gave no record: it has no result set"));
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   const ResultTable row = readRows(recordSet, false, codec_);
   if (row.rows.empty()) {
     cmdsql_mysql_free(recordSet);
     complain("the query gave no row; the current record is unchanged");
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   exports_.setRecord(recordSet);
   if (currentRecord_ != 0) cmdsql_mysql_free(currentRecord_);
@@ -334,11 +334,11 @@ ExitStatus Session::record(const std::string& sql, bool vertical) {
   }
   const FormatSettings format = formatFor(vertical);
   std::string text = formatResult(row, format);
-  if (format.format != ResultFormat::kBatch) {
+  if (format.format != ResultFormat::Batch) {
     text += "row 1 of " + std::to_string(cmdsql_mysql_row_count(recordSet)) + "\n";
   }
   printOutput(text);
-  return ExitStatus::kSuccess;
+  return ExitStatus::Success;
 }
 
 ExitStatus Session::query(const std::string& sql, bool vertical) {
@@ -349,29 +349,29 @@ ExitStatus Session::query(const std::string& sql, bool vertical) {
     const char* message = cmdsql_mysql_last_error(connection);
     if (message != nullptr && *message != '\0') {
       complain(queryFailure(connection, ""));
-      return ExitStatus::kFalse;
+      return ExitStatus::False;
     }
     // A statement without a result set ran.
     unsigned number = 0;
     int hasResultSet = 0;
     int64_t count = 0;
     cmdsql_mysql_statement_outcome(connection, &number, &hasResultSet, &count);
-    if (format.format != ResultFormat::kBatch) {
+    if (format.format != ResultFormat::Batch) {
       printOutput("Query OK, " + std::to_string(count < 0 ? 0 : count) +
                   (count == 1 ? " row" : " rows") + " affected\n");
     }
-    return ExitStatus::kSuccess;
+    return ExitStatus::Success;
   }
   const ResultTable table = readRows(recordSet, true, codec_);
   cmdsql_mysql_free(recordSet);
-  std::string text = table.rows.empty() && format.format == ResultFormat::kVertical
+  std::string text = table.rows.empty() && format.format == ResultFormat::Vertical
                          ? std::string()
                          : formatResult(table, format);
-  if (format.format != ResultFormat::kBatch) {
+  if (format.format != ResultFormat::Batch) {
     text = (table.rows.empty() ? std::string() : text) + rowsInSet(table.rows.size());
   }
   printOutput(text);
-  return ExitStatus::kSuccess;
+  return ExitStatus::Success;
 }
 
 }  // namespace cmdsql::tool

@@ -14,21 +14,21 @@ struct CommandSpec {
 };
 
 constexpr std::array<CommandSpec, 13> kCommands = {{
-    {"quit", ToolCommand::kQuit, "quit                     leaves (also exit, \\q, Ctrl-D)"},
-    {"exit", ToolCommand::kQuit, ""},
-    {"\\q", ToolCommand::kQuit, ""},
-    {"help", ToolCommand::kHelp, "help [NAME]              the help, or that of a verb or command"},
-    {"\\h", ToolCommand::kHelp, ""},
-    {"?", ToolCommand::kHelp, ""},
-    {"trace", ToolCommand::kTrace,
+    {"quit", ToolCommand::Quit, "quit                     leaves (also exit, \\q, Ctrl-D)"},
+    {"exit", ToolCommand::Quit, ""},
+    {"\\q", ToolCommand::Quit, ""},
+    {"help", ToolCommand::Help, "help [NAME]              the help, or that of a verb or command"},
+    {"\\h", ToolCommand::Help, ""},
+    {"?", ToolCommand::Help, ""},
+    {"trace", ToolCommand::Trace,
      "trace on|off             switches the library's trace (to stderr or --trace's file)"},
-    {"source", ToolCommand::kSource, "source FILE              runs a script (also \\. FILE)"},
-    {"\\.", ToolCommand::kSource, ""},
-    {"status", ToolCommand::kStatus,
+    {"source", ToolCommand::Source, "source FILE              runs a script (also \\. FILE)"},
+    {"\\.", ToolCommand::Source, ""},
+    {"status", ToolCommand::Status,
      "status                   the server, the library, the dictionary, the session (also \\s)"},
-    {"\\s", ToolCommand::kStatus, ""},
-    {"use", ToolCommand::kUse, "use DB                   makes DB the default database"},
-    {"\\u", ToolCommand::kUse, ""},
+    {"\\s", ToolCommand::Status, ""},
+    {"use", ToolCommand::Use, "use DB                   makes DB the default database"},
+    {"\\u", ToolCommand::Use, ""},
 }};
 
 std::string_view strippedCommand(std::string_view text) {
@@ -60,8 +60,8 @@ std::optional<ToolCommandLine> toolCommandOf(std::string_view line) {
 }
 
 bool allowedInScripts(ToolCommand command) {
-  return command == ToolCommand::kQuit || command == ToolCommand::kHelp ||
-         command == ToolCommand::kTrace;
+  return command == ToolCommand::Quit || command == ToolCommand::Help ||
+         command == ToolCommand::Trace;
 }
 
 std::optional<std::string> helpLineOf(std::string_view name) {

@@ -17,10 +17,10 @@
 
 namespace cmdsql::tool {
 
-enum class ToolCommand { kQuit, kHelp, kTrace, kSource, kStatus, kUse };
+enum class ToolCommand { Quit, Help, Trace, Source, Status, Use };
 
 struct ToolCommandLine {
-  ToolCommand command = ToolCommand::kHelp;
+  ToolCommand command = ToolCommand::Help;
   std::string argument;  // the NAME of help, "on" or "off", the FILE, the DB; trimmed
 };
 

@@ -57,12 +57,12 @@ ExitStatus translateCommand(const Options& options, const std::string& dictionar
   const TextCodec codec(options.encoding);
   for (const std::string* text :
        {&options.verb.text, options.variables ? &*options.variables : &options.verb.text}) {
-    const std::optional<std::string> problem = options.encoding == TerminalEncoding::kUtf8
+    const std::optional<std::string> problem = options.encoding == TerminalEncoding::Utf8
                                                    ? unconvertibleCharacter(*text)
                                                    : notGbkText(*text);
     if (problem) {
       complain(*problem);
-      return ExitStatus::kUsage;
+      return ExitStatus::Usage;
     }
   }
   const std::string command = codec.toLibrary(options.verb.text).value_or("");
@@ -78,7 +78,7 @@ ExitStatus translateCommand(const Options& options, const std::string& dictionar
   const char* reason = cmdsql_mysql_last_reason();
   if (failed) {
     complain(*reason != '\0' ? codec.toTerminal(reason) : "the command cannot be translated");
-    return ExitStatus::kFalse;
+    return ExitStatus::False;
   }
   writeOutput(codec.toTerminal(translated) + "\n");
   for (const char* w = reason + std::strlen(reason) + 1; *w != '\0'; w += std::strlen(w) + 1) {
@@ -88,7 +88,7 @@ ExitStatus translateCommand(const Options& options, const std::string& dictionar
   for (const std::string& name : missing) {
     complain("not in the dictionary: " + codec.toTerminal(name));
   }
-  return missing.empty() ? ExitStatus::kSuccess : ExitStatus::kFalse;
+  return missing.empty() ? ExitStatus::Success : ExitStatus::False;
 }
 
 }  // namespace cmdsql::tool

@@ -13,24 +13,23 @@ struct VerbSpec {
 };
 
 constexpr std::array<VerbSpec, 12> kVerbs = {{
-    {"read", Verb::kRead, "read CMD                 evaluates a read command and prints its text"},
-    {"photo", Verb::kPhoto,
+    {"read", Verb::Read, "read CMD                 evaluates a read command and prints its text"},
+    {"photo", Verb::Photo,
      "photo CMD -o FILE        saves the BLOB a read command selects to FILE (- : stdout)"},
-    {"write", Verb::kWrite,
+    {"write", Verb::Write,
      "write CMD [--value V]    collects the Insert statements of CMD in the insert buffer"},
-    {"insert", Verb::kInsert, "insert                   executes the insert buffer"},
-    {"update", Verb::kUpdate, "update CMD [--value V]   runs the Update statements of CMD"},
-    {"call", Verb::kCall,
+    {"insert", Verb::Insert, "insert                   executes the insert buffer"},
+    {"update", Verb::Update, "update CMD [--value V]   runs the Update statements of CMD"},
+    {"call", Verb::Call,
      "call CMD                 runs the Call statements of CMD, prints the last answer"},
-    {"vars", Verb::kVars, "vars A,B,C               sets the variable values, prints their number"},
-    {"record", Verb::kRecord,
+    {"vars", Verb::Vars, "vars A,B,C               sets the variable values, prints their number"},
+    {"record", Verb::Record,
      "record SQL               makes the first row of a query the current record, shows it"},
-    {"query", Verb::kQuery, "query SQL                runs a query and shows its whole result"},
-    {"translate", Verb::kTranslate,
+    {"query", Verb::Query, "query SQL                runs a query and shows its whole result"},
+    {"translate", Verb::Translate,
      "translate CMD            shows CMD with the dictionary's function names translated"},
-    {"run", Verb::kRun,
-     "run FILE                 runs a script of verb lines (- : standard input)"},
-    {"repl", Verb::kRepl, "repl                     the verbs typed interactively"},
+    {"run", Verb::Run, "run FILE                 runs a script of verb lines (- : standard input)"},
+    {"repl", Verb::Repl, "repl                     the verbs typed interactively"},
 }};
 
 const VerbSpec& specOf(Verb verb) {
@@ -100,35 +99,35 @@ const std::vector<std::string_view>& verbNames() {
 
 std::optional<std::string> checkVerbLine(const VerbLine& line) {
   switch (line.verb) {
-    case Verb::kPhoto:
+    case Verb::Photo:
       if (line.outputFile.empty()) return "photo needs -o FILE";
       break;
-    case Verb::kInsert:
+    case Verb::Insert:
       if (!line.text.empty()) return "insert takes no argument";
       break;
-    case Verb::kRecord:
-    case Verb::kQuery:
+    case Verb::Record:
+    case Verb::Query:
       if (line.text.empty()) return std::string(verbName(line.verb)) + " needs an SQL query";
       break;
-    case Verb::kTranslate:
+    case Verb::Translate:
       if (line.text.empty()) return "translate needs a command";
       break;
-    case Verb::kRead:
-    case Verb::kCall:
-    case Verb::kWrite:
-    case Verb::kUpdate:
+    case Verb::Read:
+    case Verb::Call:
+    case Verb::Write:
+    case Verb::Update:
       if (line.text.empty()) return std::string(verbName(line.verb)) + " needs a command";
       break;
-    case Verb::kVars:
+    case Verb::Vars:
       if (line.text.empty()) return "vars needs the values (A,B,C)";
       break;
-    case Verb::kRun:
+    case Verb::Run:
       if (line.outputFile.empty()) return "run needs a script file";
       break;
     default:
       break;
   }
-  if (line.value && line.verb != Verb::kWrite && line.verb != Verb::kUpdate) {
+  if (line.value && line.verb != Verb::Write && line.verb != Verb::Update) {
     return "--value belongs to write and update";
   }
   return std::nullopt;
@@ -146,7 +145,7 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
   text = withoutLineBreak(text);
   std::size_t start = 0;
   while (start < text.size() && isBlank(text[start])) ++start;
-  if (start == text.size() || text[start] == '#') return ScriptLineKind::kSkip;
+  if (start == text.size() || text[start] == '#') return ScriptLineKind::Skip;
 
   std::size_t end = start;
   while (end < text.size() && !isBlank(text[end])) ++end;
@@ -154,39 +153,39 @@ ScriptLineKind parseScriptLine(std::string_view text, VerbLine& line, std::strin
   const std::optional<Verb> verb = verbNamed(word);
   if (!verb) {
     error = "unknown verb \"" + std::string(word) + "\"";
-    return ScriptLineKind::kError;
+    return ScriptLineKind::Error;
   }
-  if (*verb == Verb::kRepl || (*verb == Verb::kRun && !allowRun)) {
+  if (*verb == Verb::Repl || (*verb == Verb::Run && !allowRun)) {
     error = std::string(word) +
             (allowRun ? " cannot be used inside the REPL" : " cannot be used inside a script");
-    return ScriptLineKind::kError;
+    return ScriptLineKind::Error;
   }
   while (end < text.size() && isBlank(text[end])) ++end;
 
   line = VerbLine{};
   line.verb = *verb;
   line.text = std::string(text.substr(end));
-  if (*verb == Verb::kPhoto) {
+  if (*verb == Verb::Photo) {
     if (std::optional<std::string> file = takeTrailingOption(line.text, " -o ")) {
       line.outputFile = withoutBlanks(*file);
     }
-  } else if (*verb == Verb::kWrite || *verb == Verb::kUpdate) {
+  } else if (*verb == Verb::Write || *verb == Verb::Update) {
     if (std::optional<std::string> value = takeTrailingOption(line.text, " --value ")) {
       line.value = withoutDoubleQuotes(*value);
     }
-  } else if (*verb == Verb::kQuery || *verb == Verb::kRecord) {
+  } else if (*verb == Verb::Query || *verb == Verb::Record) {
     line.vertical = takeVerticalMark(line.text);
-  } else if (*verb == Verb::kInsert) {
+  } else if (*verb == Verb::Insert) {
     line.text = withoutBlanks(line.text);
-  } else if (*verb == Verb::kRun) {
+  } else if (*verb == Verb::Run) {
     line.outputFile = withoutBlanks(line.text);
     line.text.clear();
   }
   if (std::optional<std::string> problem = checkVerbLine(line)) {
     error = *problem;
-    return ScriptLineKind::kError;
+    return ScriptLineKind::Error;
   }
-  return ScriptLineKind::kVerb;
+  return ScriptLineKind::Verb;
 }
 
 }  // namespace cmdsql::tool

@@ -20,22 +20,22 @@
 namespace cmdsql::tool {
 
 enum class Verb {
-  kRead,
-  kPhoto,
-  kWrite,
-  kInsert,
-  kUpdate,
-  kCall,
-  kVars,
-  kRecord,
-  kQuery,
-  kRun,
-  kRepl,
-  kTranslate,
+  Read,
+  Photo,
+  Write,
+  Insert,
+  Update,
+  Call,
+  Vars,
+  Record,
+  Query,
+  Run,
+  Repl,
+  Translate,
 };
 
 struct VerbLine {
-  Verb verb = Verb::kRead;
+  Verb verb = Verb::Read;
   std::string text;                  // the command, the values or the SQL, as the user wrote it
   std::optional<std::string> value;  // --value of write and update
   std::string outputFile;            // -o of photo; the script file of run
@@ -59,7 +59,7 @@ std::optional<std::string> checkVerbLine(const VerbLine& line);
 // true when there was one: the result is shown vertically.
 bool takeVerticalMark(std::string& sql);
 
-enum class ScriptLineKind { kSkip, kVerb, kError };
+enum class ScriptLineKind { Skip, Verb, Error };
 
 // Reads a script or REPL line into `line`.  The verb repl is not allowed inside a script or the
 // REPL, nor run inside a script (`allowRun`: the REPL runs scripts); `error` says why a line is
