@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,13 +38,32 @@ std::vector<std::string> linesOf(const std::string& file) {
   return lines;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // What differs between the hosts by nature, masked: statement times, handles (numbers on
 // Linux, the host's pointers on Windows) and the routine library's file.
 std::string masked(std::string line) {
-  static const std::regex time(R"(\b[0-9]+\.[0-9]{3} ms\b)");
-  static const std::regex handle(R"(\b(connection|record_set)=-?[0-9]+)");
-  line = std::regex_replace(line, time, "* ms");
-  line = std::regex_replace(line, handle, "$1=*");
+  // "0.213 ms" -> "* ms"
+  for (std::size_t at = line.find(" ms"); at != std::string::npos; at = line.find(" ms", at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) --start;
+    if (start < at && line.find('.', start) < at) {
+      line.replace(start, at - start, "*");
+      at = start;
+    }
+  }
+  // "connection=12" -> "connection=*"
+  for (const std::string name : {"connection=", "record_set="}) {
+    for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+      const std::size_t start = at + name.size();
+      std::size_t end = start;
+      if (end < line.size() && line[end] == '-') ++end;
+      while (end < line.size() && isDigit(line[end])) ++end;
+      if (end > start) line.replace(start, end - start, "*");
+    }
+  }
   for (std::size_t at = line.find(kRoutines); at != std::string::npos;
        at = line.find(kRoutines, at)) {
     line.replace(at, kRoutines.size(), "ROUTINES");
