@@ -161,6 +161,12 @@ CMDSQL_MYSQL_API int64_t cmdsql_mysql_row_count(int32_t record_set);
 CMDSQL_MYSQL_API int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number,
                                                     int* has_result_set, int64_t* count);
 
+/* The number of warnings, notes and errors the server counted for the last statement on the
+ * connection (mysql_warning_count): known once the statement ran, and for a statement with a
+ * result set once the result is stored.  Reads what the server already sent, sends nothing.  0
+ * for a bad handle and for a statement the transaction guard refused. */
+CMDSQL_MYSQL_API unsigned int cmdsql_mysql_warning_count(int32_t connection);
+
 /* Releases a record set; the same as cmdsql_mysql_free. */
 CMDSQL_MYSQL_API void cmdsql_mysql_free_result(int32_t record_set);
 
