@@ -70,8 +70,9 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * support component.
  *
  * The warnings of the last call follow the reason's terminating NUL: what the call skipped or
- * left as written without failing ("a statement of the wrong shape is skipped: ..."), each a
- * GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
+ * left as written without failing ("a statement of the wrong shape is skipped: ..."), and with
+ * the setting CMDSQL_SERVER_WARNINGS=1 the server's warnings of each statement it sent ("Warning
+ * (Code 1292): ..."), each a GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
  * as ever, and after a call without warnings the byte after its NUL is a NUL too:
  *
  *   const char* reason = cmdsql_mysql_last_reason();
