@@ -99,7 +99,8 @@ typedef const char*(CMDSQL_STDCALL* cmdsql_read_fn)(const char* command, int32_t
  * trace on: the server's error with its number and SQLSTATE ("error 1054 (42S22): Unknown column
  * 'x' in 'field list'"), "the command dictionary cannot be opened: PATH: No such file or
  * directory" (never the password), "a variable beyond the values set (2 set, 取变量值(3) used)",
- * "no routine grade in libx.so: ..." and the like; the empty text after a call that succeeded.
+ * "the routine library libx.so has no entry grade" and the like; the empty text after a call
+ * that succeeded.
  * A GBK text owned by the library, never null, valid until the next export call from any thread;
  * this call itself changes nothing.  The warnings of the last call follow the reason's NUL: what
  * it skipped or left as written without failing, and with the setting CMDSQL_SERVER_WARNINGS=1

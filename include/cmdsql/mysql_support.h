@@ -62,9 +62,9 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * on: the server's error with its number and SQLSTATE ("error 1054 (42S22): Unknown column 'x'
  * in 'field list'"), "the command dictionary cannot be opened: PATH: No such file or directory"
  * (the path tried; never the password), "a variable beyond the values set (2 set, 取变量值(3)
- * used)", "no routine grade in libx.so: ..." and the like.  The empty text after a call that
- * succeeded, or that failed for no reason beyond its documented result (a write command without
- * Insert statements, say).  The library writes it whether or not its trace is on; the text is
+ * used)", "the routine library libx.so has no entry grade" and the like.  The empty text after a
+ * call that succeeded, or that failed for no reason beyond its documented result (a write command
+ * without Insert statements, say).  The library writes it whether or not its trace is on; the text is
  * GBK and stays valid until the next call of an export.  The library's own export
  * cmdsql_last_reason (cmdsql.h) gives the same text, on Linux and in the Windows DLL, which has no
  * support component.

@@ -1,5 +1,8 @@
 // The command executors, one per command export.  Each takes its arguments as the export
-// received them (texts already copied) and returns the export's result; none throws.
+// received them (texts already copied) and returns the export's result.  An executor may throw
+// when memory runs out (std::bad_alloc from the texts it builds); the export envelope catches
+// every exception and ends the call with the export's failure result and its reason, so nothing
+// reaches the host.
 #ifndef CMDSQL_EXEC_EXECUTORS_H_
 #define CMDSQL_EXEC_EXECUTORS_H_
 

@@ -10,13 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cmdsql/mysql_support.h"
 #include "support/gbk.h"
 #include "support/library.h"
 #include "support/school.h"
@@ -49,13 +46,32 @@ std::vector<std::string> linesOf(const std::string& file) {
   return lines;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // What differs between the hosts by nature, masked: statement times, handles (numbers on
 // Linux, the host's pointers on Windows) and the routine library's file.
 std::string masked(std::string line) {
-  static const std::regex time(R"(\b[0-9]+\.[0-9]{3} ms\b)");
-  static const std::regex handle(R"(\b(connection|record_set)=-?[0-9]+)");
-  line = std::regex_replace(line, time, "* ms");
-  line = std::regex_replace(line, handle, "$1=*");
+  // "0.213 ms" -> "* ms"
+  for (std::size_t at = line.find(" ms"); at != std::string::npos; at = line.find(" ms", at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) --start;
+    if (start < at && line.find('.', start) < at) {
+      line.replace(start, at - start, "*");
+      at = start;
+    }
+  }
+  // "connection=12" -> "connection=*"
+  for (const std::string name : {"connection=", "record_set="}) {
+    for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+      const std::size_t start = at + name.size();
+      std::size_t end = start;
+      if (end < line.size() && line[end] == '-') ++end;
+      while (end < line.size() && isDigit(line[end])) ++end;
+      if (end > start) line.replace(start, end - start, "*");
+    }
+  }
   for (std::size_t at = line.find(kRoutines); at != std::string::npos;
        at = line.find(kRoutines, at)) {
     line.replace(at, kRoutines.size(), "ROUTINES");
@@ -77,10 +93,9 @@ class StatementTrace : public testing::Test {
     ASSERT_NE(file, nullptr);
     std::string line = "[host] " + what + "\n";
     if (failed) {
-      // Null from a host that has no way to read reasons (a DLL without cmdsql_last_reason).
-      const char* reason = cmdsql_mysql_last_reason();
-      if (reason == nullptr) reasonsRead = false;
-      line += "[host] reason " + (reason == nullptr ? std::string("(none)") : utf8(reason)) + "\n";
+      const char* reason = lib->lastReason();
+      ASSERT_NE(reason, nullptr);
+      line += "[host] reason " + utf8(reason) + "\n";
     }
     std::fputs(line.c_str(), file);
     std::fclose(file);
@@ -115,7 +130,6 @@ class StatementTrace : public testing::Test {
   }
 
   static School* school;
-  bool reasonsRead = true;
   std::string traceFile = setting("CMDSQL_TRACE");
   Library* lib = nullptr;
 };
@@ -166,14 +180,8 @@ TEST_F(StatementTrace, IsTheSameOnEveryHost) {
 
   const std::string linuxTranscript = setting("CMDSQL_LINUX_TRANSCRIPT");
   if (linuxTranscript.empty()) return;  // the Linux run: its transcript is the one compared with
-  std::vector<std::string> expected = linesOf(linuxTranscript);
+  const std::vector<std::string> expected = linesOf(linuxTranscript);
   ASSERT_FALSE(expected.empty()) << linuxTranscript << " holds no transcript";
-  if (!reasonsRead) {
-    std::cout << "cmdsql.dll has no cmdsql_last_reason: the reasons are not compared\n";
-    for (auto* lines : {&expected, &transcript}) {
-      std::erase_if(*lines, [](const std::string& l) { return l.starts_with("[host] reason"); });
-    }
-  }
   for (std::size_t i = 0; i < std::max(expected.size(), transcript.size()); ++i) {
     const std::string want = i < expected.size() ? expected[i] : "(no line)";
     const std::string got = i < transcript.size() ? transcript[i] : "(no line)";

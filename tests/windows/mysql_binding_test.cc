@@ -11,9 +11,9 @@
 #include <string>
 
 #include "db/win32/mysql_api.h"
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {
@@ -42,11 +42,10 @@ class MysqlBinding : public testing::Test {
     return answer == nullptr ? "(null)" : utf8(answer);
   }
 
-  // The reason of the last call, read as a host reads it (cmdsql_last_reason); not checked
-  // with a DLL that lacks that export.
+  // The reason of the last call, read as a host reads it (cmdsql_last_reason).
   void expectReason(const std::string& expected) {
-    const char* reason = cmdsql_mysql_last_reason();
-    if (reason == nullptr) return;
+    const char* reason = lib.lastReason();
+    ASSERT_NE(reason, nullptr);
     EXPECT_EQ(utf8(reason), expected);
   }
 
