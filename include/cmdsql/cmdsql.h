@@ -103,8 +103,10 @@ typedef const char*(CMDSQL_STDCALL* cmdsql_read_fn)(const char* command, int32_t
  * that succeeded.
  * A GBK text owned by the library, never null, valid until the next export call from any thread;
  * this call itself changes nothing.  The warnings of the last call follow the reason's NUL: what
- * it skipped or left as written without failing, each a text ended by a NUL, the list closed by
- * an empty text:
+ * it skipped or left as written without failing, and with the setting CMDSQL_SERVER_WARNINGS=1
+ * the server's warnings of each statement it sent, in the order they ran ("Warning (Code 1292):
+ * Truncated incorrect INTEGER value: '12abc'"); each a text ended by a NUL, at most 16, the list
+ * closed by an empty text:
  *   for (const char* w = reason + strlen(reason) + 1; *w != '\0'; w += strlen(w) + 1) ... */
 #define CMDSQL_EXPORT_LAST_REASON "cmdsql_last_reason"
 typedef const char*(CMDSQL_STDCALL* cmdsql_last_reason_fn)(void);

@@ -70,8 +70,9 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * support component.
  *
  * The warnings of the last call follow the reason's terminating NUL: what the call skipped or
- * left as written without failing ("a statement of the wrong shape is skipped: ..."), each a
- * GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
+ * left as written without failing ("a statement of the wrong shape is skipped: ..."), and with
+ * the setting CMDSQL_SERVER_WARNINGS=1 the server's warnings of each statement it sent ("Warning
+ * (Code 1292): ..."), each a GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
  * as ever, and after a call without warnings the byte after its NUL is a NUL too:
  *
  *   const char* reason = cmdsql_mysql_last_reason();
@@ -160,6 +161,12 @@ CMDSQL_MYSQL_API int64_t cmdsql_mysql_row_count(int32_t record_set);
  * number of rows once it has been stored (-1 before).  0 for a bad handle, 1 otherwise. */
 CMDSQL_MYSQL_API int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number,
                                                     int* has_result_set, int64_t* count);
+
+/* The number of warnings, notes and errors the server counted for the last statement on the
+ * connection (mysql_warning_count): known once the statement ran, and for a statement with a
+ * result set once the result is stored.  Reads what the server already sent, sends nothing.  0
+ * for a bad handle and for a statement the transaction guard refused. */
+CMDSQL_MYSQL_API unsigned int cmdsql_mysql_warning_count(int32_t connection);
 
 /* Releases a record set; the same as cmdsql_mysql_free. */
 CMDSQL_MYSQL_API void cmdsql_mysql_free_result(int32_t record_set);

@@ -3,10 +3,14 @@
 // the platform reports, so that every platform traces and explains a statement alike.
 #include "db/mysql.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "boundary/trace.h"
 #include "db/operations.h"
+#include "dictionary/settings.h"
 #include "text/text.h"
 
 namespace cmdsql::db {
@@ -57,6 +61,50 @@ void giveStatementReason(ConnectionHandle connection, const StatementOutcome& ou
                             "): ", outcome.message));
 }
 
+// True while the seam reads the server's warnings, whose own statements have none to read.
+bool& readingServerWarnings() {
+  static bool reading = false;
+  return reading;
+}
+
+struct ReadingServerWarnings {
+  ReadingServerWarnings() { readingServerWarnings() = true; }
+  ~ReadingServerWarnings() { readingServerWarnings() = false; }
+};
+
+// The server's warnings of the statement that just ran (for one with a result set: whose result
+// was just stored), kept as warnings of the call, "Warning (Code 1292): Truncated incorrect
+// INTEGER value: '12abc'", after those of the statements before it.  Asked for only when the
+// setting wants them and the server counted some.  A record set of the seam stands on its first
+// row and never moves, so each warning is read by a statement of its own (SHOW WARNINGS LIMIT
+// i,1, traced like any other), which leaves the server's list as it was.  Their failures are no
+// reason of the call: the warnings then stop where they could not be read.
+void keepServerWarnings(ConnectionHandle connection) {
+  if (readingServerWarnings()) return;
+  const unsigned count = warningCount(connection);
+  if (count == 0) return;
+  const ReadingServerWarnings reading;
+  std::vector<std::string> warnings;
+  {
+    const trace::QuietReasons quiet;
+    const unsigned wanted = std::min<unsigned>(count, trace::kMaxWarnings);
+    for (unsigned i = 0; i < wanted; ++i) {
+      const std::string sql =
+          concatTexts("SHOW WARNINGS LIMIT ", numberToText(static_cast<int64_t>(i)), ",1");
+      if (!executeStatement(connection, sql)) break;
+      const RecordSetHandle recordSet = storeResult(connection);
+      if (recordSet == 0) break;
+      std::string level, code, message;
+      const bool read = readFieldText(recordSet, 0, level) && readFieldText(recordSet, 1, code) &&
+                        readFieldText(recordSet, 2, message);
+      freeResult(recordSet);
+      if (!read) break;
+      warnings.push_back(concatTexts(level, " (Code ", code, "): ", message));
+    }
+  }
+  for (const std::string& warning : warnings) trace::warning(warning);
+}
+
 }  // namespace
 
 const Operations& currentOperations() {
@@ -69,7 +117,12 @@ void setOperations(const Operations& operations) {
 
 bool executeStatement(ConnectionHandle connection, std::string_view sql) {
   if (!trace::enabled()) {
-    if (operationsInForce().executeStatement(connection, sql)) return true;
+    if (operationsInForce().executeStatement(connection, sql)) {
+      if (dictionary::serverWarningsWanted() && !lastStatementOutcome(connection).hasResultSet) {
+        keepServerWarnings(connection);
+      }
+      return true;
+    }
     giveStatementReason(connection, lastStatementOutcome(connection));
     return false;
   }
@@ -85,6 +138,7 @@ bool executeStatement(ConnectionHandle connection, std::string_view sql) {
     pendingSqlLine() = PendingSqlLine{connection, std::string(sql), stopwatch};
   } else {
     trace::sql(sql, stopwatch.elapsed(), trace::SqlOutcome::affected(outcome.count));
+    if (dictionary::serverWarningsWanted()) keepServerWarnings(connection);
   }
   return ran;
 }
@@ -93,13 +147,17 @@ RecordSetHandle storeResult(ConnectionHandle connection) {
   const RecordSetHandle recordSet = operationsInForce().storeResult(connection);
   const bool traced =
       trace::enabled() && pendingSqlLine() && pendingSqlLine()->connection == connection;
-  if (recordSet != 0 && !traced) return recordSet;
+  if (recordSet != 0 && !traced) {
+    if (dictionary::serverWarningsWanted()) keepServerWarnings(connection);
+    return recordSet;
+  }
   const StatementOutcome outcome = lastStatementOutcome(connection);
   // Reading the rows can fail too: the statement was cancelled, the connection lost.
   if (recordSet == 0 && outcome.errorNumber != 0) giveStatementReason(connection, outcome);
   // A failure the platform gave no words for still says what failed.
   if (recordSet == 0) trace::reason("the result of a query could not be read");
   if (traced) tracePendingSqlLine(outcome.count);
+  if (recordSet != 0 && dictionary::serverWarningsWanted()) keepServerWarnings(connection);
   return recordSet;
 }
 

@@ -16,6 +16,9 @@
 namespace cmdsql::db {
 
 // True when the statement ran.  Results still pending from an earlier statement are dropped first.
+// With the setting CMDSQL_SERVER_WARNINGS=1 the server's warnings of a statement that ran are
+// kept as warnings of the call (see dictionary/settings.h): here for a statement without a result
+// set, by storeResult for one with a result set (a result never stored leaves them unread).
 bool executeStatement(ConnectionHandle connection, std::string_view sql);
 // The record set of the last statement's result, standing on its first row, or 0 (no result
 // set, e.g. after an UPDATE or a failed statement).  A result without rows gives a record set

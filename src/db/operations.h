@@ -50,6 +50,11 @@ struct StatementOutcome {
 // sends nothing, so a table of a test's own still gets the platform's outcome.
 StatementOutcome lastStatementOutcome(ConnectionHandle connection);
 
+// The number of warnings the server counted for the last statement on `connection` (known once
+// it ran; for a result set once it is stored); 0 when there is no such connection.  Like
+// lastStatementOutcome it reads what the platform saw and sends nothing.
+unsigned warningCount(ConnectionHandle connection);
+
 // The table in force: the platform's until setOperations replaces it.
 const Operations& currentOperations();
 

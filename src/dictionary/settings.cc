@@ -44,6 +44,8 @@ struct KeptSettings {
   bool read = false;
   bool scoped = false;  // a CallSettingsScope lives
   uint64_t serial = 0;  // of the last scope opened
+  bool serverWarnings = false;
+  bool serverWarningsRead = false;
 };
 
 KeptSettings& keptSettings() {
@@ -78,9 +80,19 @@ const CallSettings& callSettings() {
   return kept.settings;
 }
 
+bool serverWarningsWanted() {
+  KeptSettings& kept = keptSettings();
+  if (!kept.serverWarningsRead || !kept.scoped) {
+    kept.serverWarnings = platform::readSetting(kServerWarningsSetting).value_or("") == "1";
+    kept.serverWarningsRead = true;
+  }
+  return kept.serverWarnings;
+}
+
 CallSettingsScope::CallSettingsScope() {
   keptSettings().scoped = true;
   keptSettings().read = false;
+  keptSettings().serverWarningsRead = false;
   ++keptSettings().serial;
 }
 

@@ -15,6 +15,10 @@
 //                             system converts makes such files fail to open.  Jet 3 files that
 //                             name another code page (936 among them) are read in that one;
 //                             Jet 4 text is Unicode.
+// CMDSQL_SERVER_WARNINGS      "1": after each statement that ran, the server's warnings of it
+//                             (SHOW WARNINGS, when it counted any) are kept as warnings of the
+//                             call, in the order the statements ran.  Off when unset or any
+//                             other value: no statement is added and nothing is asked.
 //
 // The password is never written to a log, a message or program output.
 #ifndef CMDSQL_DICTIONARY_SETTINGS_H_
@@ -31,6 +35,7 @@ namespace cmdsql::dictionary {
 inline constexpr const char* kDictionaryPasswordSetting = "CMDSQL_DICTIONARY_PASSWORD";
 inline constexpr const char* kDictionaryFileSetting = "CMDSQL_DICTIONARY";
 inline constexpr const char* kDictionaryCodePageSetting = "CMDSQL_DICTIONARY_CODEPAGE";
+inline constexpr const char* kServerWarningsSetting = "CMDSQL_SERVER_WARNINGS";
 
 // The dictionary password setting (UTF-8).
 std::string dictionaryPassword();
@@ -54,6 +59,10 @@ struct CallSettings {
   std::optional<std::string> file, givenPassword, codePage;
 };
 const CallSettings& callSettings();
+
+// Whether the server's warnings are wanted (CMDSQL_SERVER_WARNINGS), as the export call in
+// progress sees the setting: read on its first use in the call, like callSettings().
+bool serverWarningsWanted();
 
 // The number of the export call in progress: a new one for each CallSettingsScope, 0 outside
 // one.  The dictionary looks at its file once per call by it: a command of many statements sees

@@ -193,6 +193,14 @@ int cmdsql_mysql_statement_outcome(int32_t connection, unsigned* error_number, i
   });
 }
 
+unsigned int cmdsql_mysql_warning_count(int32_t connection) {
+  return noThrow(0u, [&]() -> unsigned int {
+    auto c = findConnection(connection);
+    if (c == nullptr || c->guard.refused) return 0;
+    return mysql_warning_count(c->mysql);
+  });
+}
+
 const char* cmdsql_mysql_sqlstate(int32_t connection) {
   auto c = findConnection(connection);
   return c != nullptr ? mysql_sqlstate(c->mysql) : "HY000";

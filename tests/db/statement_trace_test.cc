@@ -28,6 +28,14 @@ std::string setting(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+void putSetting(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
 std::vector<std::string> linesOf(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::string> lines;
@@ -143,6 +151,11 @@ TEST_F(StatementTrace, IsTheSameOnEveryHost) {
   read("\"共\"#count(*) from 学生#\"人\"");
   photo("{&R&select 照片 from 学生 where 学号='2001'}");
   photo("{&R&select 照片 from 学生 where 学号='9999'}");
+  // The server's warnings of each statement, when asked for: the embedded query's, then the
+  // outer one's, each read by a statement of its own.
+  putSetting("CMDSQL_SERVER_WARNINGS", "1");
+  read("{&R&select cast('3z' as signed) + {&R&select cast('2y' as signed)}}");
+  putSetting("CMDSQL_SERVER_WARNINGS", "");
   write("{&I&人员.编号&1};{&I&人员.姓名&\"张\"#\"三\"}");
   insert();
   write("{&I&人员.编号&1}");

@@ -194,6 +194,9 @@ std::optional<ExitStatus> prepare(Options& options, Preparation& preparation) {
     complain(error);
     return ExitStatus::Usage;
   }
+  // The library keeps the server's warnings of each statement it sends among its own warnings,
+  // which every verb prints.
+  if (options.showWarnings) setenv("CMDSQL_SERVER_WARNINGS", "1", 1);
   if (options.tee && !openTee(*options.tee, error)) {
     complain(error);
     return ExitStatus::Usage;

@@ -54,11 +54,17 @@ void Session::printWarnings() const {
   if (reason == nullptr) return;
   for (const char* warning = reason + std::strlen(reason) + 1; *warning != '\0';
        warning += std::strlen(warning) + 1) {
-    complain("warning: " + codec_.toTerminal(warning));
+    // The server's own ("Warning (Code 1292): ...", "Note (Code 1051): ...") say what they are.
+    const bool fromServer =
+        std::strstr(warning, " (Code ") != nullptr &&
+        (std::strncmp(warning, "Warning", 7) == 0 || std::strncmp(warning, "Note", 4) == 0 ||
+         std::strncmp(warning, "Error", 5) == 0);
+    complain((fromServer ? "" : "warning: ") + codec_.toTerminal(warning));
   }
 }
 
 void Session::printServerWarnings() const {
+  if (cmdsql_mysql_warning_count(connection_()) == 0) return;
   const int32_t recordSet = cmdsql_mysql_query(connection_(), "show warnings");
   if (recordSet == 0) return;
   do {
@@ -77,7 +83,10 @@ void Session::printServerWarnings() const {
 
 ExitStatus Session::execute(const VerbLine& line) {
   const ExitStatus status = run(line);
-  if (settings_.showWarnings && line.verb != Verb::Vars && status != ExitStatus::Usage) {
+  // The library gives the warnings of the statements it sent with its own (printWarnings); the
+  // statements of query and record are the tool's.
+  const bool toolStatement = line.verb == Verb::Query || line.verb == Verb::Record;
+  if (settings_.showWarnings && toolStatement && status != ExitStatus::Usage) {
     printServerWarnings();
   }
   if (status == ExitStatus::False && lost_ && lost_()) return ExitStatus::CannotConnect;

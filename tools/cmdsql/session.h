@@ -31,9 +31,11 @@ namespace cmdsql::tool {
 
 struct SessionSettings {
   bool failEmpty = false;
-  bool showWarnings = false;  // the server's warnings after each verb that sent statements
-  FormatSettings format;      // of query and record
-  bool interactive = false;   // the REPL: an empty result is shown as "(empty text)"
+  // The server's warnings of the statements of query and record (the library gives those of
+  // the statements it sends, with CMDSQL_SERVER_WARNINGS set).
+  bool showWarnings = false;
+  FormatSettings format;     // of query and record
+  bool interactive = false;  // the REPL: an empty result is shown as "(empty text)"
   bool verbose = false;
 };
 
@@ -88,7 +90,7 @@ class Session {
   std::string libraryReason() const;
   // The warnings of the library's last call, each as "cmdsql: [FILE:LINE: ]warning: TEXT".
   void printWarnings() const;
-  // The warnings the server kept of the last statement on the connection, as
+  // The warnings the server kept of the tool's last statement on the connection, as
   // "cmdsql: [FILE:LINE: ]Warning (Code 1292): Truncated incorrect INTEGER value: '12abc'".
   void printServerWarnings() const;
 

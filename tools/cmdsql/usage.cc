@@ -37,7 +37,7 @@ Other options:
   --trace[=FILE]      trace commands, stages and SQL to stderr (or append them to FILE)
   --encoding=E        utf-8 (default: texts are converted to and from GBK) or gbk (unchanged)
   --fail-empty        exit with 1 when a command yields the empty text
-  --show-warnings     after each verb, print the warnings the server kept of its last statement
+  --show-warnings     print the server's warnings of each statement a verb sent
   -t, --table         query and record as a table (the default on a terminal)
   -B, --batch         ... as tab-separated lines, NULL as NULL, \t \n \\ escaped (the default
                       otherwise)

@@ -90,6 +90,10 @@ StatementOutcome lastStatementOutcome(ConnectionHandle connection) {
   return outcome;
 }
 
+unsigned warningCount(ConnectionHandle connection) {
+  return cmdsql_mysql_warning_count(connection);
+}
+
 const Operations& defaultOperations() {
   static const Operations operations = {execute, store, readTextAt, readTextNamed, readBytes,
                                         release, begin, end,        escape,        blobColumn};

@@ -279,6 +279,12 @@ StatementOutcome lastStatementOutcome(ConnectionHandle connection) {
   return outcome;
 }
 
+unsigned warningCount(ConnectionHandle connection) {
+  const MysqlApi* api = mysqlApi();
+  Mysql* mysql = asConnection(connection);
+  return api != nullptr && mysql != nullptr ? api->warningCount(mysql) : 0;
+}
+
 const Operations& defaultOperations() {
   static const Operations operations = {
       execute,   store,     readTextAt,         readTextNamed,

@@ -74,7 +74,8 @@ bool bindAll(const FoundModule& found, MysqlApi& api) {
          bind(found, "mysql_next_result", api.nextResult) &&
          bind(found, "mysql_errno", api.errorNumber) && bind(found, "mysql_error", api.error) &&
          bind(found, "mysql_sqlstate", api.sqlState) &&
-         bind(found, "mysql_affected_rows", api.affectedRows);
+         bind(found, "mysql_affected_rows", api.affectedRows) &&
+         bind(found, "mysql_warning_count", api.warningCount);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct MysqlApi {
   const char*(CMDSQL_MYSQL_CALL* error)(Mysql*);
   const char*(CMDSQL_MYSQL_CALL* sqlState)(Mysql*);
   unsigned long long(CMDSQL_MYSQL_CALL* affectedRows)(Mysql*);
+  unsigned int(CMDSQL_MYSQL_CALL* warningCount)(Mysql*);
 };
 
 // The bound API, or null when no MySQL DLL could be found or it lacks one of the functions
