@@ -140,19 +140,19 @@ std::string rewriteCommandText() {
 
 const char* shapeName(Shape shape) {
   switch (shape) {
-    case Shape::kStatements:
+    case Shape::Statements:
       return "statements";
-    case Shape::kReferences:
+    case Shape::References:
       return "references";
-    case Shape::kNames:
+    case Shape::Names:
       return "names";
-    case Shape::kFields:
+    case Shape::Fields:
       return "fields";
-    case Shape::kInsertFields:
+    case Shape::InsertFields:
       return "insert_fields";
-    case Shape::kInsertTables:
+    case Shape::InsertTables:
       return "insert_tables";
-    case Shape::kNesting:
+    case Shape::Nesting:
       break;
   }
   return "nesting";
@@ -160,19 +160,19 @@ const char* shapeName(Shape shape) {
 
 std::string scalingCommand(Shape shape, std::size_t bytes) {
   switch (shape) {
-    case Shape::kStatements: {
+    case Shape::Statements: {
       std::string unit;
       for (int i = 1; i <= 2 * kWideFields; ++i) {
         unit += gbk("{&I&宽表.") + fieldName(i) + "&" + fieldValue(i) + "};";
       }
       return repeatToSize(std::string(), unit, bytes, std::string());
     }
-    case Shape::kReferences:
+    case Shape::References:
       return repeatToSize("\"",
                           gbk("学号=取变量值(1)，姓名=取变量值(2)，班级=取字段值(班级)，"
                               "数学_绝对值(-1)，字符串_长度('abc')；"),
                           bytes, "\"#\"" + gbk("。") + "\"");
-    case Shape::kNames: {
+    case Shape::Names: {
       // Every name is another one, so each is looked up in the dictionary on its own.
       std::string text = "\"";
       const std::string tail = "\"#\"" + gbk("。") + "\"";
@@ -182,7 +182,7 @@ std::string scalingCommand(Shape shape, std::size_t bytes) {
       }
       return text + tail;
     }
-    case Shape::kFields: {
+    case Shape::Fields: {
       // Every reference names the one long column in a letter case of its own.
       std::string text = "\"";
       const std::string tail = "\"#\"" + gbk("。") + "\"";
@@ -196,16 +196,16 @@ std::string scalingCommand(Shape shape, std::size_t bytes) {
       }
       return text + tail;
     }
-    case Shape::kInsertFields:
-    case Shape::kInsertTables: {
+    case Shape::InsertFields:
+    case Shape::InsertTables: {
       std::string text;
       for (int i = 0; text.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
-        text += shape == Shape::kInsertFields ? "{&I&t.f" + n + "&1};" : "{&I&t" + n + ".f&1};";
+        text += shape == Shape::InsertFields ? "{&I&t.f" + n + "&1};" : "{&I&t" + n + ".f&1};";
       }
       return text;
     }
-    case Shape::kNesting:
+    case Shape::Nesting:
       break;
   }
   std::string chain = nestedChain(bytes);

@@ -42,21 +42,20 @@ std::string rewriteCommandText();
 
 // Commands of a given size for the scaling runs.
 enum class Shape {
-  kStatements,    // a write command of many Insert statements
-  kReferences,    // a read command of one literal full of variable, field and function references
-  kNesting,       // a read command of one chain of embedded queries nested inside each other
-  kNames,         // a read command of one literal full of distinct Chinese function names
-  kFields,        // a read command of one literal full of distinct field references (case variants)
-  kInsertFields,  // a write command of Insert statements, each to another field of one table
-  kInsertTables,  // a write command of Insert statements, each to another table
+  Statements,    // a write command of many Insert statements
+  References,    // a read command of one literal full of variable, field and function references
+  Nesting,       // a read command of one chain of embedded queries nested inside each other
+  Names,         // a read command of one literal full of distinct Chinese function names
+  Fields,        // a read command of one literal full of distinct field references (case variants)
+  InsertFields,  // a write command of Insert statements, each to another field of one table
+  InsertTables,  // a write command of Insert statements, each to another table
 };
-inline constexpr Shape kShapes[] = {Shape::kStatements,  Shape::kReferences, Shape::kNesting,
-                                    Shape::kNames,       Shape::kFields,     Shape::kInsertFields,
-                                    Shape::kInsertTables};
+inline constexpr Shape kShapes[] = {Shape::Statements,  Shape::References, Shape::Nesting,
+                                    Shape::Names,       Shape::Fields,     Shape::InsertFields,
+                                    Shape::InsertTables};
 // Whether the shape is a write command (the others are reads).
 inline bool isWrite(Shape shape) {
-  return shape == Shape::kStatements || shape == Shape::kInsertFields ||
-         shape == Shape::kInsertTables;
+  return shape == Shape::Statements || shape == Shape::InsertFields || shape == Shape::InsertTables;
 }
 // The column of the current record whose name the fields shape writes in every letter case.
 inline constexpr const char* kLongFieldName = "abcdefghijklmnopqrstuvwx";

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  Shape shape = Shape::kStatements;
+  Shape shape = Shape::Statements;
   bool known = false;
   for (Shape s : kShapes) {
     if (std::strcmp(argv[1], shapeName(s)) == 0) {
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
       return value != nullptr && *value != '\0';
     };
     if (!run(scalingCommand(shape, 1024))) throw std::runtime_error("warm-up command refused");
-    if (shape == Shape::kStatements) library.executeInserts(server.connection());
-    if (isWrite(shape) && shape != Shape::kStatements) server.reloadLibrary();
+    if (shape == Shape::Statements) library.executeInserts(server.connection());
+    if (isWrite(shape) && shape != Shape::Statements) server.reloadLibrary();
 
     const std::string command = scalingCommand(shape, std::strtoull(argv[2], nullptr, 10));
     long long heapBefore = liveBytes.load();

@@ -28,7 +28,7 @@ void scaling(benchmark::State& state, Shape shape) {
       state.SkipWithError("the command was refused");
       break;
     }
-    if (shape == Shape::kStatements) {
+    if (shape == Shape::Statements) {
       // The insert buffer is executed outside the timing, so that each write starts empty.
       state.PauseTiming();
       server.library().executeInserts(server.connection());

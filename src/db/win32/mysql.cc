@@ -153,7 +153,7 @@ void drainResults(const MysqlApi& api, Mysql* mysql) {
   }
 }
 
-enum class Output { kText, kBytes };
+enum class Output { Text, Bytes };
 
 // Adds the field of the current row at the end of `out`: a text up to its first zero byte, bytes
 // whole, NULL as nothing.  Leaves `out` as it was when there is no such field or row.
@@ -166,7 +166,7 @@ bool addField(RecordSetHandle recordSet, int index, Output output, std::string& 
     const char* value = row[index];
     if (value == nullptr) return true;
     std::size_t length = lengths[index];
-    if (output == Output::kText) {
+    if (output == Output::Text) {
       if (const void* zero = std::memchr(value, '\0', length)) {
         length = static_cast<std::size_t>(static_cast<const char*>(zero) - value);
       }
@@ -199,7 +199,7 @@ RecordSetHandle store(ConnectionHandle connection) {
 
 bool readTextAt(RecordSetHandle recordSet, int index, std::string& out) {
   out.clear();
-  return addField(recordSet, index, Output::kText, out);
+  return addField(recordSet, index, Output::Text, out);
 }
 
 bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string& out) {
@@ -208,11 +208,11 @@ bool readTextNamed(RecordSetHandle recordSet, std::string_view name, std::string
   MysqlResult* result = asRecordSet(recordSet);
   if (api == nullptr || result == nullptr) return false;
   const int index = columnIndex(*api, result, name);
-  return index >= 0 && addField(recordSet, index, Output::kText, out);
+  return index >= 0 && addField(recordSet, index, Output::Text, out);
 }
 
 bool readBytes(RecordSetHandle recordSet, int index, std::string& out) {
-  return addField(recordSet, index, Output::kBytes, out);
+  return addField(recordSet, index, Output::Bytes, out);
 }
 
 void release(RecordSetHandle recordSet) {
