@@ -64,16 +64,17 @@ CMDSQL_MYSQL_API const char* cmdsql_mysql_last_error(int32_t connection);
  * (the path tried; never the password), "a variable beyond the values set (2 set, 取变量值(3)
  * used)", "the routine library libx.so has no entry grade" and the like.  The empty text after a
  * call that succeeded, or that failed for no reason beyond its documented result (a write command
- * without Insert statements, say).  The library writes it whether or not its trace is on; the text is
- * GBK and stays valid until the next call of an export.  The library's own export
+ * without Insert statements, say).  The library writes it whether or not its trace is on; the text
+ * is GBK and stays valid until the next call of an export.  The library's own export
  * cmdsql_last_reason (cmdsql.h) gives the same text, on Linux and in the Windows DLL, which has no
  * support component.
  *
  * The warnings of the last call follow the reason's terminating NUL: what the call skipped or
  * left as written without failing ("a statement of the wrong shape is skipped: ..."), and with
  * the setting CMDSQL_SERVER_WARNINGS=1 the server's warnings of each statement it sent ("Warning
- * (Code 1292): ..."), each a GBK text ended by a NUL, the list closed by an empty text.  So the reason reads as a C string
- * as ever, and after a call without warnings the byte after its NUL is a NUL too:
+ * (Code 1292): ..."), each a GBK text ended by a NUL, the list closed by an empty text.  So the
+ * reason reads as a C string as ever, and after a call without warnings the byte after its NUL is a
+ * NUL too:
  *
  *   const char* reason = cmdsql_mysql_last_reason();
  *   for (const char* w = reason + strlen(reason) + 1; *w != '\0'; w += strlen(w) + 1) ... */

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cmdsql/mysql_support.h"
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "db/mysql.h"
 #include "db/operations.h"
-#include "support/school.h"
 #include "support/gbk.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

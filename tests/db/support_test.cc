@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cmdsql/mysql_support.h"
-#include "support/school.h"
 #include "support/gbk.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dictionary/access_file.h"
+#include "support/export_line.h"
 
 namespace cmdsql::dictionary {
 namespace {
@@ -49,33 +50,7 @@ std::vector<std::string> fields(const std::string& line) {
   return result;
 }
 
-// A row as mdb-export -H -d '\t' -Q -e writes it: NULL as nothing, backslash, tab, LF and CR
-// escaped.
-std::string exportLine(const std::vector<AccessValue>& row) {
-  std::string line;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) line += '\t';
-    for (char c : row[i].value_or("")) {
-      switch (c) {
-        case '\\':
-          line += "\\\\";
-          break;
-        case '\t':
-          line += "\\t";
-          break;
-        case '\n':
-          line += "\\n";
-          break;
-        case '\r':
-          line += "\\r";
-          break;
-        default:
-          line += c;
-      }
-    }
-  }
-  return line;
-}
+using test::exportLine;
 
 // The database passwords the corpus' README lists, as "| `FILE.mdb` | `PASSWORD` |".
 std::map<std::string, std::string> passwords(const fs::path& readme) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dictionary/jet_writer.h"
+#include "support/export_line.h"
 
 namespace cmdsql::test {
 
@@ -70,34 +71,6 @@ inline std::vector<std::string> sortedLines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-// A row as `mdb-export -H -d '\t' -Q -e` prints it: fields separated by tabs, NULL as nothing,
-// backslash, tab, LF and CR written as \\, \t, \n and \r.
-inline std::string exportLine(const std::vector<std::optional<std::string>>& row) {
-  std::string line;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) line += '\t';
-    for (char c : row[i].value_or("")) {
-      switch (c) {
-        case '\\':
-          line += "\\\\";
-          break;
-        case '\t':
-          line += "\\t";
-          break;
-        case '\n':
-          line += "\\n";
-          break;
-        case '\r':
-          line += "\\r";
-          break;
-        default:
-          line += c;
-      }
-    }
-  }
-  return line;
 }
 
 // Sets an environment variable for the life of the object, restoring the old value after.

@@ -103,8 +103,8 @@ TEST(CallExportSearchTest, FindsABareLibraryNameThroughTheUsualSearch) {
 // An empty element of the library's run path would be the current folder: a routine library
 // named without a folder must never be taken from wherever the host happens to run.
 TEST(CallExportSearchTest, NeverLooksInTheCurrentFolder) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("cmdsql-cwd-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cmdsql-cwd-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(kRoutines, folder / "libcmdsql-here-routines.so");
   const std::filesystem::path before = std::filesystem::current_path();

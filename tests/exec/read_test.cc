@@ -2,9 +2,9 @@
 // MySQL support component opened.
 #include <gtest/gtest.h>
 
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

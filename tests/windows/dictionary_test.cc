@@ -16,9 +16,9 @@
 #include "dictionary/access_header.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/settings.h"
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {

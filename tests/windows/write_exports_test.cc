@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/school.h"
 #include "support/gbk.h"
 #include "support/library.h"
+#include "support/school.h"
 
 namespace cmdsql::test {
 namespace {
